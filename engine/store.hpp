@@ -1,0 +1,105 @@
+// The device key-value store: 32-bit signed integers and strings under string keys, kept in an
+// SQLite file in the persistent data folder. Every set is one committed write, so a killed
+// process loses no completed write and never leaves an unreadable store.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// One stored value: an integer or a string.
+using StoreValue = std::variant<std::int32_t, std::string>;
+
+class Store {
+  public:
+    // Opens (or creates) the store file. A file that is not a readable store is moved aside to
+    // "<name>.corrupt-<unix time>" (so nothing is thrown away) with an error log line, and a
+    // fresh store is started in its place.
+    explicit Store(const std::filesystem::path& file);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // The integer under `key`, or `fallback` when the key is absent or holds a string.
+    std::int32_t getInt(std::string_view key, std::int32_t fallback = 0) const;
+    // The string under `key`, or `fallback` when the key is absent or holds an integer.
+    std::string getString(std::string_view key, std::string_view fallback = {}) const;
+    // Stores an integer under `key`, replacing any value it held. A failed write is logged.
+    void setInt(std::string_view key, std::int32_t value);
+    // Stores a string under `key`, replacing any value it held. A failed write is logged.
+    void setString(std::string_view key, std::string_view value);
+    // Whether `key` holds a value of either type.
+    bool hasKey(std::string_view key) const;
+    // Removes `key`; nothing happens when it is absent.
+    void deleteKey(std::string_view key);
+    // Removes every key.
+    void deleteAll();
+    // Every key with its value, sorted by key.
+    std::map<std::string, StoreValue> all() const;
+
+    // The store file this store was opened on.
+    const std::filesystem::path& file() const { return file_; }
+
+  private:
+    // How an attempt to open the file ended.
+    enum class OpenResult { Ok, Unreadable, Failed };
+
+    void open();
+    OpenResult tryOpen(const std::string& name, std::string& reason);
+    void closeDb();
+    std::optional<StoreValue> read(std::string_view key) const;
+    void write(std::string_view key, const StoreValue& value);
+
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* remove_ = nullptr;
+    sqlite3_stmt* list_ = nullptr;
+    sqlite3_stmt* clear_ = nullptr;
+    // Guards the connection and its statements, which are shared by every call.
+    mutable std::mutex mutex_;
+};
+
+// The process-wide store the game's progress accessors use. `Prefs::open` is called by the
+// application at start (and by tests with a folder of their own).
+class Prefs {
+  public:
+    // Opens "prefs.sqlite" in `folder` (created when missing), replacing any open store.
+    static void open(const std::filesystem::path& folder);
+    // Closes the open store, if any.
+    static void close();
+    // Whether a store is open.
+    static bool isOpen();
+    // The open store; opens one in the persistent data folder first when none is open.
+    static Store& store();
+
+    // Shorthands for the same calls on store().
+    static std::int32_t getInt(std::string_view key, std::int32_t fallback = 0) {
+        return store().getInt(key, fallback);
+    }
+    static std::string getString(std::string_view key, std::string_view fallback = {}) {
+        return store().getString(key, fallback);
+    }
+    static void setInt(std::string_view key, std::int32_t v) { store().setInt(key, v); }
+    static void setString(std::string_view key, std::string_view v) { store().setString(key, v); }
+    static bool hasKey(std::string_view key) { return store().hasKey(key); }
+    static void deleteKey(std::string_view key) { store().deleteKey(key); }
+    static void deleteAll() { store().deleteAll(); }
+
+  private:
+    static std::unique_ptr<Store>& instance();
+};
+
+}  // namespace engine

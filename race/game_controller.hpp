@@ -1,0 +1,82 @@
+// The race controller: runs one level frame by frame (traffic, overtakes, respawns, fuel, the
+// bonus timer, the level's end), and the player's lasting progress in the device store.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+class Player;
+class AIVehicle;
+class AITrack2;
+class UIManager;
+class Path_Game;
+class GameCoins;
+
+class GameController : public engine::Behaviour {
+  public:
+    // ---- lasting progress (every getter reads the store, every setter writes at once) ----
+    static int Coins();
+    static void setCoins(int v);
+    static int KeysAvailable();
+    static void setKeysAvailable(int v);
+    static int Rank();
+    static void setRank(int v);
+    static int RankRateDispId();
+    static void setRankRateDispId(int v);
+    static int CurrentMissionId();
+    static void setCurrentMissionId(int v);
+    static int SelectedVehicle();
+    static void setSelectedVehicle(int v);
+    static int playertrack();
+    static void setplayertrack(int v);
+    static bool VibrateMode();
+    static void setVibrateMode(bool on);
+    static int M1_TargetCount();
+    static void setM1_TargetCount(int v);
+    static int M1_PreVehicleCount();
+    static void setM1_PreVehicleCount(int v);
+    static int M2_OvertakeCount();
+    static void setM2_OvertakeCount(int v);
+    static int M2_OvertakeTotal();
+    static void setM2_OvertakeTotal(int v);
+    static int M3_LevelCompleteCount();
+    static void setM3_LevelCompleteCount(int v);
+    static int M3_LevelCompleteTotal();
+    static void setM3_LevelCompleteTotal(int v);
+
+    // Vehicle locks: character n-1 of the lock string belongs to vehicle n ('0' unlocked).
+    static std::uint8_t GetVehicleLockStatus(int vno);
+    static int GetVehicleUnlockCount();
+    // Unlocks vehicle `no` whatever `status` says (the string's length never changes).
+    static void SetVehicleLockStatus(int no, int status);
+
+    // The time of the last key pickup, as the packed local date-time.
+    static void SaveCurrentTime();
+    // Now minus the saved time; zero when nothing was saved.
+    static std::chrono::nanoseconds GetTimeDifference();
+
+    // Packed local date-time: top bits 10 (local kind), low 62 bits 100 ns ticks since
+    // 0001-01-01. `unixNanos` is a UTC instant.
+    static std::int64_t PackLocalDateTime(std::int64_t unixNanos);
+    // The UTC instant (nanoseconds since 1970) held by a packed value.
+    static std::int64_t UnpackDateTime(std::int64_t packed);
+
+    static constexpr const char* kDefaultLockString = "0111111111111111111111111111111";
+
+    // ---- run-time statics (process lifetime, not persisted) ----
+    static int overtakevehiclecount;
+    static float distancetravelled;
+    static bool activatefrontcheck;
+    static bool ispaused;
+    static GameController* main;
+    static int currentlevel;
+    static bool isbonuslevel;
+    static const std::array<int, 21> ranktargets;
+    // Resets the run-time statics to their initial values (a fresh process, for tests).
+    static void ResetStatics();
+};

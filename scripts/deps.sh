@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the game need, when any is missing.
+set -euo pipefail
+PACKAGES=(build-essential cmake ninja-build pkg-config clang-format
+  libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libbullet-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libtweeny-dev libspdlog-dev
+  libsqlite3-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0
+  xvfb xauth mesa-utils libgtest-dev libgmock-dev libbenchmark-dev)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+fi
