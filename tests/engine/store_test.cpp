@@ -169,12 +169,16 @@ TEST_F(StoreTest, StringsRoundTripAndPersist) {
     }
 }
 
-TEST_F(StoreTest, EmptyViewIsStoredAsEmptyString) {
-    // A default string_view has no data pointer; it must still store "" rather than fail.
+TEST_F(StoreTest, EmptyViewsAreEmptyText) {
+    // A default string_view has no data pointer; as a key or a value it still means "".
     Store store(file());
+    store.setInt(std::string_view{}, 4);
+    EXPECT_EQ(store.getInt(""), 4);
+    EXPECT_TRUE(store.hasKey(std::string_view{}));
     store.setString("k", std::string_view{});
-    EXPECT_TRUE(store.hasKey("k"));
     EXPECT_EQ(store.getString("k", "fallback"), "");
+    store.deleteKey(std::string_view{});
+    EXPECT_FALSE(store.hasKey(""));
 }
 
 TEST_F(StoreTest, KeysAreDataNotSql) {

@@ -1,0 +1,28 @@
+// The coins on the road: 50 particles of one system, laid in batches of 20 along a weaving
+// line, picked up within 2 units of the player's body, then flown up towards the camera.
+#pragma once
+
+#include <vector>
+
+#include "engine/components.hpp"
+#include "engine/engine.hpp"
+
+class GameCoins : public engine::Behaviour {
+public:
+    engine::ParticleSystem* ps = nullptr;
+    std::vector<engine::ParticleSystem::Particle> particles;
+    int index = 0;
+    bool startcheck = false;
+    engine::Transform* player = nullptr;  // the selected body
+    int coinslap = 0;
+    engine::GameObject* cam = nullptr;
+    std::vector<int> animid;
+    engine::GameObject* playerObject = nullptr;  // the Player object (scene reference)
+
+    void CreateParticles(int count);
+    engine::Routine CreateCoins(int id, float dst);
+    void SetCoinsFromId(int id, float distfromcenter);
+    void Simulate();
+
+    void Awake() override;
+};
