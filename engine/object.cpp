@@ -254,8 +254,10 @@ void Behaviour::invokeRepeating(std::string_view name, float delaySeconds, float
         return;
     }
     Runtime& rt = Runtime::current();
-    rt.invocations_.push_back({this, instanceId(), idx, rt.time_ + std::max(0.0f, delaySeconds),
-                               std::max(0.0f, repeatSeconds), rt.frame_, ++rt.invokeSeq_});
+    rt.invocations_.push_back({this, instanceId(), idx,
+                               rt.time_ + wait::durationOf(std::max(0.0f, delaySeconds)),
+                               wait::durationOf(std::max(0.0f, repeatSeconds)), rt.frame_,
+                               ++rt.invokeSeq_});
 }
 
 void Behaviour::cancelInvoke(std::string_view name) {
@@ -361,7 +363,8 @@ void destroy(GameObject* object, float delaySeconds) {
     if (!isAlive(object)) return;
     Runtime& rt = Runtime::current();
     if (delaySeconds <= 0.0f) object->destroying_ = true;
-    rt.destroyQueue_.push_back({object->instanceId(), rt.time_ + std::max(0.0f, delaySeconds)});
+    rt.destroyQueue_.push_back(
+        {object->instanceId(), rt.time_ + wait::durationOf(std::max(0.0f, delaySeconds))});
 }
 
 void destroy(Component* component) {

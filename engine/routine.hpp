@@ -116,6 +116,9 @@ namespace wait {
 double scaledNow();
 double realNow();
 long long frameNow();
+// A float duration widened to the decimal it was written as (0.1f gives 0.1, not
+// 0.100000001...), so a delay of a whole number of frames ends in that frame, not the next.
+double durationOf(float seconds);
 
 struct Awaiter {
     RoutineWait wait;
@@ -130,10 +133,10 @@ inline Awaiter nextFrame() {
     return {{RoutineWait::Kind::NextFrame, 0, frameNow(), {}}};
 }
 inline Awaiter seconds(float s) {
-    return {{RoutineWait::Kind::ScaledTime, scaledNow() + s, frameNow(), {}}};
+    return {{RoutineWait::Kind::ScaledTime, scaledNow() + durationOf(s), frameNow(), {}}};
 }
 inline Awaiter realSeconds(float s) {
-    return {{RoutineWait::Kind::RealTime, realNow() + s, frameNow(), {}}};
+    return {{RoutineWait::Kind::RealTime, realNow() + durationOf(s), frameNow(), {}}};
 }
 inline Awaiter until(std::function<bool()> condition) {
     return {{RoutineWait::Kind::Condition, 0, frameNow(), std::move(condition)}};

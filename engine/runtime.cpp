@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <unordered_set>
 
@@ -55,6 +56,14 @@ double wait::realNow() {
 }
 long long wait::frameNow() {
     return Runtime::current().frame_;
+}
+double wait::durationOf(float seconds) {
+    // The shortest text that reads back as the same float is the value the caller wrote.
+    char text[32];
+    double widened = seconds;
+    auto [end, ec] = std::to_chars(text, text + sizeof text, seconds);
+    if (ec == std::errc()) std::from_chars(text, end, widened);
+    return widened;
 }
 
 // ---- Time ----

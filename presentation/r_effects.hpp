@@ -25,12 +25,33 @@ public:
     int piggyDropCount = 0;
     int keyCollectCount = 0;
 
+    // The key counter's value as last shown.
+    int shownKeys = 0;
+
     void OvertakeBonus();
+    void OvertakeUpdate(float v);
     void ShowAppreciation();
     void DropCoinsInPiggy();
+    void ResetDropPiggy();
     void KeyCollect();
+    void UpdateKeys();
+    void Disablekey();
+    void MovePoints(engine::Transform* obj, engine::Vector3 initpoint, engine::Vector3 endpos,
+                    engine::Vector3 cp, float ttime, bool revfade);
+    void MovePoints(const std::vector<engine::Transform*>& obj, engine::Vector3 initpoint,
+                    engine::Vector3 endpos, engine::Vector3 control, float ttime, float diff);
+
+    REffects() {
+        registerCall<&REffects::ResetDropPiggy>("ResetDropPiggy");
+        registerCall<&REffects::UpdateKeys>("UpdateKeys");
+    }
 
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+
+private:
+    float overtakeTween = 0;
+    bool overtakeRunning = false;
+    MObj keyFlight;  // the key icon's flight to the counter
 };

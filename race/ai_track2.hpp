@@ -5,7 +5,7 @@
 #include "engine/engine.hpp"
 
 class AITrack2 : public engine::Behaviour {
-public:
+  public:
     engine::Transform* localcar = nullptr;
     int targetid = 0;
     float maxlen = 1;
@@ -21,5 +21,6 @@ public:
     void SetOnPoint(int id);
     void Simulate();
 
+    void Awake() override;
     void Start() override;
 };

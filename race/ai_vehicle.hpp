@@ -10,7 +10,7 @@
 #include "engine/engine.hpp"
 
 class AIVehicle : public engine::Behaviour {
-public:
+  public:
     engine::Vector3 targetpoint, targetdir;
     bool isrunning = false;
     bool IsInPlayerDirection = true;
@@ -66,10 +66,16 @@ public:
     bool getovertakeval() const { return overtakevalue; }
     // The horn clip chosen by SetRandomHorn.
     engine::AudioClip hornclip;
+    // The road side (playertrack) read before the first frame: 1 or 2.
+    int trackSide = 1;
 
     AIVehicle();
     void Awake() override;
     void Start() override;
     // Rewrites references into the copied hierarchy when a vehicle is made from a template.
     void onCloned(const engine::CloneMap& map) override;
+
+  private:
+    // The player reached the vehicle carrying the key.
+    void collectKey();
 };

@@ -8,7 +8,7 @@
 #include "engine/engine.hpp"
 
 class GameCoins : public engine::Behaviour {
-public:
+  public:
     engine::ParticleSystem* ps = nullptr;
     std::vector<engine::ParticleSystem::Particle> particles;
     int index = 0;
@@ -25,4 +25,10 @@ public:
     void Simulate();
 
     void Awake() override;
+
+  private:
+    // The selected body of the Player object (or of the controller's player).
+    void resolvePlayer();
+    // The particle system on this object, added when missing.
+    engine::ParticleSystem& system();
 };

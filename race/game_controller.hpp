@@ -19,6 +19,65 @@ class GameCoins;
 
 class GameController : public engine::Behaviour {
   public:
+    GameController();
+
+    // ---- scene references and level state ----
+    Player* _player = nullptr;
+    std::vector<AIVehicle*> _vehicles;
+    std::vector<AITrack2*> _track2vehicles;
+    UIManager* _ui = nullptr;
+    Path_Game* _path = nullptr;
+    GameCoins* _gamecoins = nullptr;
+    std::uint8_t counter = 0;
+    std::uint8_t counter2 = 0;
+    std::uint8_t vehlen = 0;
+    std::vector<int> missiontargets;  // level length in path points, by CurrentMissionId
+    bool islevelcomplete = false;
+    bool isfailed = false;
+    float availablefuel = 100;
+    bool setcoinsonpath = false;
+    engine::GameObject* keycollecteffect = nullptr;  // template spawned at a key pickup
+    bool iskeycollected = false;
+    int levelgainedcoins = 0;
+    float respawncounter = 0;
+    bool bonuscomplete = false;
+    float bonusleveltimer = 0;
+    int appriccounter = 2;
+
+    // ---- operations ----
+    void StartPlay();
+    void AIActivate(bool isrun);
+    void ReSpawnAIVehicle(int id);
+    void ReSpawnAIVehicle(AIVehicle* vehicle);
+    void AIRespawnerUpdate();
+    void CallFuelUp();
+    void ShowFailUi();
+    void ShowLevelComplete();
+    void ResetAll();
+    void RevertKeyCOllected();
+    void RefillFuel();
+
+    // The length of the level being played; past the end of the table the last entry repeats.
+    int CurrentLevelTarget() const;
+    // Whether `level` (1-based) offers a key.
+    static bool IsKeyLevel(int level);
+    // The traffic difficulty for `level`, applied when the controller is created.
+    static void ApplyDifficulty(int level);
+    // Rank after completing `m` levels: trunc((1 - m/100) * 350 + 1) in single precision.
+    static int RankFor(int m);
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    void OvertakePass();
+    void FrontVehicleSearch();
+    void NormalLevelStep();
+    void BonusLevelStep();
+
+  public:
     // ---- lasting progress (every getter reads the store, every setter writes at once) ----
     static int Coins();
     static void setCoins(int v);

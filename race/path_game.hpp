@@ -9,7 +9,7 @@
 #include "engine/engine.hpp"
 
 class Path_Game : public engine::Behaviour {
-public:
+  public:
     std::vector<engine::Vector3> path;  // control points p0, p1, p2, ...: odd count, at least 3
     int divisions = 0;                  // kept for the scene; the sampling does not use it
     bool Inscreatepoints = false;       // editor aid: rebuild `path` from the children

@@ -8,7 +8,7 @@
 #include "engine/engine.hpp"
 
 class PolyCreator : public engine::Behaviour {
-public:
+  public:
     std::vector<engine::Vector3> vertexlist;
     std::vector<int> indexlist;
     std::vector<engine::Vector2> uvlist;

@@ -1,0 +1,139 @@
+#include "app/game_content.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace {
+std::optional<json> readJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) {
+        spdlog::error("content: cannot open {}", file.string());
+        return std::nullopt;
+    }
+    try {
+        return json::parse(in, nullptr, true, /*ignore_comments=*/true);
+    } catch (const std::exception& e) {
+        spdlog::error("content: {} is not valid JSON ({})", file.string(), e.what());
+        return std::nullopt;
+    }
+}
+
+engine::Color colorOf(const json& j, const char* key, engine::Color fallback) {
+    if (!j.contains(key) || !j[key].is_string()) return fallback;
+    return engine::Color::fromHex(j[key].get<std::string>().c_str());
+}
+
+engine::Vector3 vec3Of(const json& j, engine::Vector3 fallback) {
+    if (!j.is_array() || j.size() != 3) return fallback;
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+std::vector<VehicleSpec> vehiclesOf(const json& list) {
+    std::vector<VehicleSpec> out;
+    if (!list.is_array()) return out;
+    for (const auto& v : list) {
+        VehicleSpec s;
+        s.name = v.value("name", "");
+        s.style = v.value("style", "sedan");
+        s.price = v.value("price", 0);
+        s.body = colorOf(v, "body", engine::Color::white());
+        s.cabin = colorOf(v, "cabin", engine::Color::black());
+        if (v.contains("size")) s.size = vec3Of(v["size"], s.size);
+        s.multiplier = v.value("multiplier", 0.4f);
+        s.canovertake = v.value("canovertake", false);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// A plain oval, used only when the road file cannot be read.
+std::vector<engine::Vector3> fallbackRoad() {
+    std::vector<engine::Vector3> pts;
+    const int segments = 40;
+    const float r = 5000;
+    for (int i = 0; i <= segments * 2; ++i) {
+        float a = engine::kPi * 2 * static_cast<float>(i) / static_cast<float>(segments * 2);
+        pts.push_back({r * std::sin(a), 0, r * std::cos(a) - r});
+    }
+    pts.back() = pts.front();
+    return pts;
+}
+}  // namespace
+
+std::filesystem::path GameContent::defaultFolder() {
+    if (const char* env = std::getenv("LANERUSH_ASSETS"); env && *env) return env;
+    return LANERUSH_ASSET_DIR;
+}
+
+GameContent GameContent::load(const std::filesystem::path& folder) {
+    GameContent c;
+    try {
+        if (auto road = readJson(folder / "road" / "track.json"); road && road->contains("points")) {
+            for (const auto& p : (*road)["points"]) c.controlPoints.push_back(vec3Of(p, {}));
+        }
+    } catch (const std::exception& e) {
+        spdlog::error("content: road points unreadable ({})", e.what());
+        c.controlPoints.clear();
+    }
+    if (c.controlPoints.size() < 3 || c.controlPoints.size() % 2 == 0) {
+        spdlog::error("content: road needs an odd number of control points, at least 3; got {}; "
+                      "using a plain oval",
+                      c.controlPoints.size());
+        c.controlPoints = fallbackRoad();
+    }
+
+    if (auto levels = readJson(folder / "levels.json")) {
+        try {
+            c.missiontargets = (*levels).at("missiontargets").get<std::vector<int>>();
+        } catch (const std::exception& e) {
+            spdlog::error("content: levels.json has no usable missiontargets ({})", e.what());
+        }
+    }
+    if (c.missiontargets.empty()) c.missiontargets = {330, 352, 374, 396, 418, 440};
+
+    if (auto v = readJson(folder / "vehicles.json")) {
+        try {
+            c.playerVehicles = vehiclesOf((*v)["player"]);
+            c.traffic = vehiclesOf((*v)["traffic"]);
+            c.track2 = vehiclesOf((*v)["track2"]);
+            if (v->contains("physics")) c.density = (*v)["physics"].value("density", c.density);
+        } catch (const std::exception& e) {
+            spdlog::error("content: vehicles.json unreadable ({})", e.what());
+        }
+    }
+    if (c.playerVehicles.empty()) c.playerVehicles.push_back({"Rookie", "hatch", 0, engine::Color::red(), engine::Color::black()});
+    if (c.traffic.empty()) {
+        for (int i = 0; i < 12; ++i) c.traffic.push_back({"", "sedan", 0, engine::Color::white(), engine::Color::black()});
+    }
+
+    if (auto s = readJson(folder / "scene.json")) {
+        try {
+            const json& j = *s;
+            if (j.contains("camera")) {
+                c.view1 = vec3Of(j["camera"].value("view1", json::array()), c.view1);
+                c.view2 = vec3Of(j["camera"].value("view2", json::array()), c.view2);
+                c.fieldOfView = j["camera"].value("field_of_view", c.fieldOfView);
+            }
+            if (j.contains("player")) c.startMultiplier = j["player"].value("vertmultiplier", c.startMultiplier);
+            for (const auto& t : j.value("themes", json::array())) {
+                c.themes.push_back({t.value("name", ""), t.value("piece", "roadside:trees"),
+                                    colorOf(t, "fog", engine::Color::white()),
+                                    colorOf(t, "background", engine::Color::white())});
+            }
+            if (j.contains("coins")) {
+                c.coinSize = j["coins"].value("size", c.coinSize);
+                c.coinColor = colorOf(j["coins"], "color", c.coinColor);
+            }
+        } catch (const std::exception& e) {
+            spdlog::error("content: scene.json unreadable ({})", e.what());
+        }
+    }
+    while (c.themes.size() < 2)
+        c.themes.push_back({"plain", "roadside:trees", {0.75f, 0.85f, 0.95f, 1}, {0.55f, 0.75f, 0.95f, 1}});
+    return c;
+}

@@ -1,0 +1,264 @@
+#include "app/game_scene.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/components.hpp"
+#include "engine/engine.hpp"
+#include "engine/physics.hpp"
+#include "presentation/audio_controller.hpp"
+#include "presentation/r_effects.hpp"
+#include "presentation/r_ui_tweener.hpp"
+#include "race/ai_track2.hpp"
+#include "race/ai_vehicle.hpp"
+#include "race/cameraa.hpp"
+#include "race/collision_detector.hpp"
+#include "race/game_coins.hpp"
+#include "race/game_controller.hpp"
+#include "race/path_game.hpp"
+#include "race/player.hpp"
+#include "race/poly_creator.hpp"
+#include "race/re_use_pooler.hpp"
+#include "screens/ui_manager.hpp"
+
+using engine::GameObject;
+using engine::Transform;
+using engine::Vector3;
+
+namespace app {
+namespace {
+
+std::string modelName(const VehicleSpec& v) { return "vehicle:" + v.style; }
+
+// A vehicle body: the drawn model, its trigger box, a kinematic rigid body and the crash
+// detector.
+GameObject* makeBody(const VehicleSpec& v, Transform* parent, float density) {
+    GameObject* body = GameObject::create("body", parent);
+    auto* mr = body->addComponent<engine::MeshRenderer>();
+    mr->model = modelName(v);
+    mr->color = v.body;
+    mr->emission = v.cabin;  // the renderer uses it as the cabin colour
+    auto* box = body->addComponent<engine::BoxCollider>();
+    box->isTrigger = true;
+    box->size = {v.size.x, v.size.y, v.size.z};
+    box->center = {0, v.size.y / 2, 0};
+    auto* rb = body->addComponent<engine::Rigidbody>();
+    rb->mass = std::max(200.0f, v.size.x * v.size.y * v.size.z * density);
+    rb->drag = 0.1f;
+    rb->angularDrag = 0.3f;
+    body->addComponent<CollisionDetector>();
+    return body;
+}
+
+GameObject* makeTraffic(const VehicleSpec& v, int i, float density) {
+    GameObject* root = GameObject::create("Traffic " + std::to_string(i));
+    auto* ai = root->addComponent<AIVehicle>();
+    ai->multiplier = v.multiplier;
+    ai->canovertake = v.canovertake;
+    root->addComponent<engine::AudioSource>();
+    GameObject* body = makeBody(v, &root->transform(), density);  // child 0
+    GameObject* lights = GameObject::create("lights", &body->transform());
+    lights->addComponent<engine::MeshRenderer>()->model = "headlights";
+    lights->transform().localPosition = {0, v.size.y * 0.45f, v.size.z / 2};
+    ai->car_lights = lights;
+    GameObject* collectable = GameObject::create("collectable", &body->transform());
+    collectable->transform().localPosition = {0, v.size.y + 1.5f, 0};
+    GameObject* can = GameObject::create("fuelcan", &collectable->transform());
+    can->addComponent<engine::MeshRenderer>()->model = "fuelcan";
+    GameObject* key = GameObject::create("key", &collectable->transform());
+    key->addComponent<engine::MeshRenderer>()->model = "key";
+    ai->collectable = collectable;
+    return root;
+}
+
+void buildScreens(UIManager* ui) {
+    // Page roots by index; their content grows with the screens.
+    const char* names[] = {"Menu",     "InRace",    "Garage",       "Missions", "LevelComplete",
+                           "LevelFailed", "Settings", "PiggyBank", "GiftBox",  "SpecialOffer",
+                           "Rank",     "RankUp",    "VehicleUnlock"};
+    for (const char* n : names) {
+        GameObject* page = GameObject::create(n, &ui->transform());
+        page->setActive(false);
+        ui->screens.push_back(page);
+    }
+    auto text = [&](const char* name, GameObject* page) {
+        GameObject* g = GameObject::create(name, &page->transform());
+        return g->addComponent<engine::Text>();
+    };
+    GameObject* hud = ui->screens[1];
+    ui->IngameMissions = text("overtakes", hud);
+    ui->bonustext = text("bonustimer", hud);
+    ui->levelcoinstext = text("levelcoins", hud);
+    ui->totalcoinstext = text("coins", hud);
+    ui->fueltank = GameObject::create("fueltank", &hud->transform());
+    ui->fueltank->addComponent<engine::Image>()->sprite = "fueltank";
+    ui->fueltank->addComponent<RUITweener>();
+    ui->progressbar = GameObject::create("progress", &hud->transform())->addComponent<engine::Image>();
+    ui->fuelbar = GameObject::create("fuel", &hud->transform())->addComponent<engine::Image>();
+    ui->bonusstrips = GameObject::create("bonusstrips", &hud->transform());
+    ui->helpoverlay = GameObject::create("help", &hud->transform());
+    ui->helpoverlay->setActive(false);
+    ui->skytraileffect = GameObject::create("speedtrail", &hud->transform());
+    ui->skytraileffect->setActive(false);
+    ui->winningparticles = GameObject::create("winparticles");
+    auto* wp = ui->winningparticles->addComponent<engine::ParticleSystem>();
+    wp->emissionRate = 80;
+    wp->playOnAwake = true;
+    wp->startColor = {1, 0.85f, 0.2f, 1};
+    ui->winningparticles->setActive(false);
+}
+
+REffects* buildEffects(UIManager* ui) {
+    GameObject* root = GameObject::create("Effects", &ui->screens[1]->transform());
+    auto* fx = root->addComponent<REffects>();
+    for (int i = 0; i < 10; ++i) {
+        GameObject* e = GameObject::create("fx" + std::to_string(i), &root->transform());
+        e->addComponent<engine::Image>();
+        fx->animobjects.push_back(&e->transform());
+    }
+    GameObject::create("text", fx->animobjects[7])->addComponent<engine::Text>()->text = "+10";
+    fx->animobjects[9]->gameObject()->setActive(false);
+    return fx;
+}
+
+}  // namespace
+
+void buildGameScene(const GameContent& content) {
+    // Creation order is the order of Start: the road samples its points first, the traffic
+    // sets its lanes, the controller places everything, then the player stops the traffic
+    // again until Play.
+    GameObject* roadMesh = GameObject::create("RoadMesh");
+    roadMesh->addComponent<engine::MeshFilter>();
+    roadMesh->addComponent<engine::MeshRenderer>()->model = "road";
+    roadMesh->addComponent<PolyCreator>();
+    roadMesh->addComponent<engine::MeshCollider>();
+
+    GameObject* road = GameObject::create("Road");
+    auto* path = road->addComponent<Path_Game>();
+    path->path = content.controlPoints;
+
+    std::vector<AIVehicle*> traffic;
+    for (size_t i = 0; i < content.traffic.size(); ++i)
+        traffic.push_back(makeTraffic(content.traffic[i], static_cast<int>(i), content.density)
+                              ->getComponent<AIVehicle>());
+
+    std::vector<AITrack2*> track2;
+    for (size_t i = 0; i < content.track2.size(); ++i) {
+        GameObject* root = GameObject::create("Track2 " + std::to_string(i));
+        auto* t = root->addComponent<AITrack2>();
+        GameObject* body = GameObject::create("body", &root->transform());
+        auto* mr = body->addComponent<engine::MeshRenderer>();
+        mr->model = modelName(content.track2[i]);
+        mr->color = content.track2[i].body;
+        mr->emission = content.track2[i].cabin;
+        track2.push_back(t);
+    }
+
+    GameObject* gcObj = GameObject::create("GameController");
+    auto* gc = gcObj->addComponent<GameController>();
+    gcObj->addComponent<engine::AudioSource>();
+    gcObj->addComponent<engine::AudioSource>();
+    gcObj->addComponent<AudioController>();
+    gc->missiontargets = content.missiontargets;
+    gc->_vehicles = traffic;
+    gc->_track2vehicles = track2;
+    gc->_path = path;
+    GameObject* keyFx = GameObject::createTemplate("KeyCollectEffect");
+    auto* kps = keyFx->addComponent<engine::ParticleSystem>();
+    kps->emissionRate = 60;
+    kps->playOnAwake = true;
+    kps->startColor = {1, 0.9f, 0.3f, 1};
+    gc->keycollecteffect = keyFx;
+
+    GameObject* uiObj = GameObject::create("UI");
+    auto* ui = uiObj->addComponent<UIManager>();
+    buildScreens(ui);
+    gc->_ui = ui;
+    buildEffects(ui);
+
+    GameObject* playerObj = GameObject::create("Player");
+    auto* player = playerObj->addComponent<Player>();
+    player->vertmultiplier = content.startMultiplier;
+    for (size_t i = 0; i < content.playerVehicles.size(); ++i) {
+        GameObject* body = makeBody(content.playerVehicles[i], &playerObj->transform(), content.density);
+        body->name = "vehicle " + std::to_string(i + 1);
+        GameObject* smokeAnchor = GameObject::create("smoke", &body->transform());
+        smokeAnchor->transform().localPosition = {0.5f, 0.3f, -content.playerVehicles[i].size.z / 2};
+        player->smokeemitters.push_back(&smokeAnchor->transform());
+    }
+    GameObject* smoke = GameObject::create("ExhaustSmoke");
+    auto* sps = smoke->addComponent<engine::ParticleSystem>();
+    sps->emissionRate = 25;
+    sps->startLifetime = 0.8f;
+    sps->startSpeed = -1.5f;
+    sps->startSize = 0.35f;
+    sps->startColor = {0.75f, 0.75f, 0.75f, 0.5f};
+    sps->playOnAwake = true;
+    player->mainsmoke = &smoke->transform();
+    player->source1 = playerObj->addComponent<engine::AudioSource>();
+    player->source1->clip = {"engine"};
+    player->source1->loop = true;
+    player->source2 = playerObj->addComponent<engine::AudioSource>();
+    player->source2->clip = {"tyreskid"};
+    gc->_player = player;
+
+    GameObject* camObj = GameObject::create("Main Camera");
+    auto* cam = camObj->addComponent<engine::Camera>();
+    cam->fieldOfView = content.fieldOfView;
+    auto* chase = camObj->addComponent<Cameraa>();
+    chase->view1 = content.view1;
+    chase->view2 = content.view2;
+    chase->player = &playerObj->transform();
+    camObj->transform().localPosition = content.controlPoints.front() + content.view1;
+
+    GameObject* coinsObj = GameObject::create("Coins");
+    auto* cps = coinsObj->addComponent<engine::ParticleSystem>();
+    cps->model = "coin";
+    cps->startSize = content.coinSize;
+    cps->startColor = content.coinColor;
+    auto* coins = coinsObj->addComponent<GameCoins>();
+    coins->cam = camObj;
+    coins->playerObject = playerObj;
+    gc->_gamecoins = coins;
+
+    GameObject* roadside = GameObject::create("Roadside");
+    auto* pool = roadside->addComponent<ReUsePooler>();
+    for (int t = 0; t < 2; ++t) {
+        GameObject* piece = GameObject::create("roadside theme " + std::to_string(t));
+        piece->addComponent<engine::MeshRenderer>()->model = content.themes[static_cast<size_t>(t)].piece;
+        GameObject* v0 = GameObject::create("variant 0", &piece->transform());
+        v0->addComponent<engine::MeshRenderer>()->model = content.themes[static_cast<size_t>(t)].piece + ":a";
+        GameObject* v1 = GameObject::create("variant 1", &piece->transform());
+        v1->addComponent<engine::MeshRenderer>()->model = content.themes[static_cast<size_t>(t)].piece + ":b";
+        pool->reuseobjects.push_back(&piece->transform());
+    }
+    pool->theme0fog = content.themes[0].fog;
+    pool->theme1fog = content.themes[1].fog;
+    pool->BgColor0 = content.themes[0].background;
+    pool->BgColor1 = content.themes[1].background;
+    pool->rendercam = camObj;
+    pool->startpoint = GameObject::create("StartMarker");
+    pool->startpoint->addComponent<engine::MeshRenderer>()->model = "marker:start";
+    pool->startpoint->setActive(false);
+    pool->endpoint = GameObject::create("FinishMarker");
+    pool->endpoint->addComponent<engine::MeshRenderer>()->model = "marker:finish";
+    pool->endpoint->setActive(false);
+
+    ui->ShowScreen(0);
+}
+
+namespace {
+// The base scene's start-up: moves on to the game scene on its first frame.
+class Boot : public engine::Behaviour {
+public:
+    void Start() override { engine::SceneManager::loadScene(kGameScene); }
+};
+}  // namespace
+
+void registerScenes(const GameContent& content) {
+    engine::SceneManager::registerScene("BaseScene", [] {
+        GameObject::create("Boot")->addComponent<Boot>();
+    });
+    engine::SceneManager::registerScene("GameScene", [&content] { buildGameScene(content); });
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+// Scene assembly: the base scene (build index 0) and the game scene (build index 1), built
+// from the loaded content.
+#pragma once
+
+#include "app/game_content.hpp"
+
+namespace engine {
+class Runtime;
+}
+
+namespace app {
+
+inline constexpr int kBaseScene = 0;
+inline constexpr int kGameScene = 1;
+
+// Registers both scenes with the running Runtime. `content` must outlive the Runtime.
+void registerScenes(const GameContent& content);
+
+// Builds the game scene's objects (called by the scene table; tests may call it inside a
+// scene build).
+void buildGameScene(const GameContent& content);
+
+}  // namespace app

@@ -1,0 +1,74 @@
+#include "app/headless.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+
+#include "app/game_content.hpp"
+#include "app/game_scene.hpp"
+#include "app/level_runner.hpp"
+#include "engine/engine.hpp"
+#include "engine/physics.hpp"
+#include "race/game_controller.hpp"
+
+namespace app {
+
+nlohmann::json storeAsJson() {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : engine::Prefs::store().all()) {
+        if (const auto* i = std::get_if<std::int32_t>(&value)) {
+            out[key] = *i;
+        } else {
+            out[key] = std::get<std::string>(value);
+        }
+    }
+    return out;
+}
+
+nlohmann::json runAutoplay(const RunOptions& o) {
+    for (const auto& [k, v] : o.intPrefs) engine::Prefs::setInt(k, v);
+    for (const auto& [k, v] : o.stringPrefs) engine::Prefs::setString(k, v);
+
+    GameContent content = GameContent::load(GameContent::defaultFolder());
+    nlohmann::json report;
+    {
+        engine::Runtime rt(engine::Runtime::Options{o.seed});
+        engine::PhysicsWorld physics(rt);
+        GameController::ResetStatics();
+        registerScenes(content);
+        engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
+        engine::dontDestroyOnLoad(runnerObj);
+        auto* runner = runnerObj->addComponent<LevelRunner>();
+        runner->levelsToPlay = o.levels;
+        runner->printLines = !o.quiet;
+        engine::SceneManager::loadScene(kBaseScene);
+        engine::Application::clearQuitRequest();
+        const long long limit = static_cast<long long>(o.levels + 1) * runner->maxFramesPerLevel;
+        for (long long f = 0; f < limit && !engine::Application::isQuitRequested(); ++f) rt.step();
+        rt.applicationQuit();
+
+        report["levels"] = nlohmann::json::array();
+        for (const auto& r : runner->records) {
+            report["levels"].push_back({{"level", r.level},
+                                        {"bonus", r.bonus},
+                                        {"result", r.complete ? "complete" : "failed"},
+                                        {"reason", r.reason},
+                                        {"frames", r.frames},
+                                        {"overtakes", r.overtakes},
+                                        {"levelgainedcoins", r.levelgainedcoins},
+                                        {"keys_collected", r.keys_collected}});
+        }
+    }
+    report["prefs"] = storeAsJson();
+    if (o.report) {
+        std::ofstream out(*o.report);
+        if (!out) {
+            spdlog::error("cannot write the report to {}", o.report->string());
+        } else {
+            out << report.dump(2) << "\n";
+        }
+    }
+    return report;
+}
+
+}  // namespace app

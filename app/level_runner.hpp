@@ -1,0 +1,41 @@
+// Plays levels headless through the game's own flow: waits on the menu, presses Play, lets the
+// autopilot drive, records each level's outcome at the frame it ends, and goes back through the
+// same scene reload the result pages use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+struct LevelRecord {
+    int level = 0;
+    bool bonus = false;
+    bool complete = false;
+    std::string reason;  // "target", "crash", "fuel" or "timer"
+    long long frames = 0;
+    int overtakes = 0;
+    int levelgainedcoins = 0;
+    int keys_collected = 0;
+};
+
+class LevelRunner : public engine::Behaviour {
+public:
+    int levelsToPlay = 1;
+    int menuFrames = 30;             // frames on the menu before Play is pressed
+    long long maxFramesPerLevel = 60 * 60 * 5;
+    bool printLines = true;
+    std::vector<LevelRecord> records;
+
+    bool finished() const { return state_ == State::Done; }
+
+    void Update() override;
+    void LateUpdate() override;
+
+private:
+    enum class State { WaitScene, Menu, Racing, Ended, Done };
+    State state_ = State::WaitScene;
+    int waited_ = 0;
+    long long startFrame_ = 0;
+    int sceneHandle_ = 0;
+};

@@ -1,0 +1,105 @@
+#include "race/ai_track2.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "race/game_controller.hpp"
+#include "race/path_game.hpp"
+#include "race/player.hpp"
+
+bool AITrack2::isrunning = false;
+bool AITrack2::IsInPlayerDirection = true;
+float AITrack2::trackdistance = 5;
+signed char AITrack2::trackside = 1;
+
+namespace {
+constexpr float kReachedPercent = 80.0f;
+constexpr float kTurnRate = 2.0f;
+// Sideways distance of the bodies on either side of the road (side 2 drives the other way).
+constexpr float kSide1Distance = 5.1f;
+constexpr float kSide2Distance = -5.2f;
+// A vehicle this many points behind the player is sent ahead of it.
+constexpr int kBehindMin = 5, kBehindMax = 49;
+constexpr int kJumpAhead = 100;
+
+const std::vector<engine::Vector3>& points() {
+    return Path_Game::UniformPoints;
+}
+
+engine::Vector3 pointAt(int k) {
+    const int n = static_cast<int>(points().size());
+    k %= n;
+    if (k < 0) k += n;
+    return points()[static_cast<size_t>(k)];
+}
+}  // namespace
+
+void AITrack2::Awake() {
+    localcar = transform().childCount() > 0 ? transform().getChild(0) : nullptr;
+    if (!localcar) spdlog::error("AITrack2 '{}': no body (child 0)", name());
+}
+
+void AITrack2::Start() {
+    if (GameController::playertrack() == 2) {
+        trackdistance = kSide2Distance;
+        IsInPlayerDirection = false;
+    } else {
+        trackdistance = kSide1Distance;
+        IsInPlayerDirection = true;
+    }
+    localcar = transform().childCount() > 0 ? transform().getChild(0) : nullptr;
+    if (localcar)
+        localcar->localPosition.x =
+            trackdistance * (IsInPlayerDirection ? 1.0f : -1.0f) * static_cast<float>(trackside);
+    isrunning = false;
+}
+
+void AITrack2::SetOnPoint(int id) {
+    const int n = static_cast<int>(points().size());
+    if (n < 2) {
+        spdlog::error("AITrack2 '{}': cannot be placed on a road of {} points", name(), n);
+        return;
+    }
+    id %= n;
+    if (id < 0) id += n;
+    const engine::Vector3 p = points()[static_cast<size_t>(id)];
+    transform().setPosition(p);
+    finalpos = p;
+
+    targetid = IsInPlayerDirection ? id + 1 : id - 1;
+    if (targetid < 0) targetid = n - 2;
+    if (targetid >= n) targetid = 0;
+
+    targetpoint = points()[static_cast<size_t>(targetid)];
+    targetdir = targetpoint - transform().position();
+    maxlen = targetdir.sqrMagnitude();
+    transform().setForward(targetdir.normalized());
+    overtaken = false;
+}
+
+void AITrack2::Simulate() {
+    if (!isrunning) return;
+    const int n = static_cast<int>(points().size());
+    if (n < 2) return;
+
+    targetdir = targetpoint - transform().position();
+    if (maxlen <= 0 || (1 - targetdir.sqrMagnitude() / maxlen) * 100 > kReachedPercent) {
+        if (IsInPlayerDirection) {
+            targetid = targetid >= n - 1 ? 0 : targetid + 1;
+            targetpoint = pointAt(targetid);
+            targetdir = pointAt(targetid + 1 == n ? 0 : targetid + 1) - targetpoint;
+        } else {
+            targetid = targetid > 0 ? targetid - 1 : n - 2;
+            targetpoint = pointAt(targetid);
+            targetdir = pointAt(targetid - 1 < 0 ? n - 2 : targetid - 1) - targetpoint;
+        }
+        maxlen = targetdir.sqrMagnitude();
+    }
+
+    const engine::Vector3 heading = targetdir.normalized();
+    transform().setPosition(transform().position() + heading * (Player::maxspeed * multiplier));
+    const engine::Vector3 fwd = transform().forward();
+    transform().setForward(fwd + (heading - fwd) * (engine::Time::deltaTime() * kTurnRate));
+
+    const int behind = Player::currentid - targetid;
+    if (behind >= kBehindMin && behind <= kBehindMax) SetOnPoint(Player::currentid + kJumpAhead);
+}

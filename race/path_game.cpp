@@ -1,0 +1,110 @@
+#include "race/path_game.hpp"
+
+#include <fstream>
+
+#include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
+
+#include "race/poly_creator.hpp"
+
+using engine::Vector3;
+
+std::vector<Vector3> Path_Game::UniformPoints;
+
+namespace {
+
+constexpr int kStepsPerSegment = 20000;
+constexpr float kSpacing = 9.0f;
+
+}  // namespace
+
+Vector3 Path_Game::GetPoint(Vector3 p0, Vector3 p1, Vector3 p2, float t) {
+    float u = 1.0f - t;
+    return p0 * (u * u) + p1 * (2.0f * t * u) + p2 * (t * t);
+}
+
+bool Path_Game::SetCurve() {
+    const size_t count = path.size();
+    if (count < 3 || count % 2 == 0) {
+        spdlog::error("road path needs an odd number of control points, at least 3; got {}", count);
+        return false;
+    }
+
+    // The control polygon is never shorter than the curve, so this bounds the point count and
+    // the list never grows while sampling.
+    float polygon = 0;
+    for (size_t i = 1; i < count; ++i) polygon += Vector3::distance(path[i - 1], path[i]);
+    std::vector<Vector3> points;
+    points.reserve(static_cast<size_t>(polygon / kSpacing) + 2);
+
+    // The inner loop runs 20000 times per segment: plain floats, no temporaries, so a debug
+    // build stays quick.
+    const float limit = kSpacing * kSpacing;
+    Vector3 last = path[0];
+    points.push_back(last);
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        const Vector3 a = path[i], b = path[i + 1], c = path[i + 2];
+        for (int j = 0; j < kStepsPerSegment; ++j) {
+            const float t = static_cast<float>(j) / static_cast<float>(kStepsPerSegment);
+            const float u = 1.0f - t;
+            const float wa = u * u, wb = 2.0f * t * u, wc = t * t;
+            const float x = a.x * wa + b.x * wb + c.x * wc;
+            const float y = a.y * wa + b.y * wb + c.y * wc;
+            const float z = a.z * wa + b.z * wb + c.z * wc;
+            const float dx = x - last.x, dy = y - last.y, dz = z - last.z;
+            if (dx * dx + dy * dy + dz * dz >= limit) {
+                last = {x, y, z};
+                points.push_back(last);
+            }
+        }
+    }
+    UniformPoints = std::move(points);
+    return true;
+}
+
+void Path_Game::SetPath() {
+    if (PolyCreator::main) PolyCreator::main->CreateParallelVertexes(UniformPoints);
+}
+
+void Path_Game::RebuildFromChildren() {
+    engine::Transform& self = transform();
+    path.clear();
+    path.reserve(static_cast<size_t>(self.childCount()));
+    for (int i = 0; i < self.childCount(); ++i) path.push_back(self.getChild(i)->position());
+}
+
+bool Path_Game::LoadControlPoints(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) {
+        spdlog::error("road path: cannot open '{}'", file.string());
+        return false;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) {
+        spdlog::error("road path: '{}' is not valid JSON", file.string());
+        return false;
+    }
+    if (!doc.is_object() || !doc.contains("points") || !doc["points"].is_array()) {
+        spdlog::error("road path: '{}' has no \"points\" array", file.string());
+        return false;
+    }
+    std::vector<Vector3> points;
+    const auto& list = doc["points"];
+    points.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto& p = list[i];
+        if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() ||
+            !p[2].is_number()) {
+            spdlog::error("road path: '{}' point {} is not [x, y, z]", file.string(), i);
+            return false;
+        }
+        points.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+    }
+    path = std::move(points);
+    return true;
+}
+
+void Path_Game::Start() {
+    SetCurve();
+    SetPath();
+}
