@@ -1,17 +1,19 @@
 // Drives the player's finger the way a player would: it holds the finger down (the overtaking
-// lane) to pass the vehicle ahead while the oncoming lane ahead is clear, and lifts it to stay
-// in its own lane otherwise. It only presses and lifts; it never touches the simulation.
+// lane, full speed) while the oncoming lane ahead is clear, and lifts it to drop back into its
+// own lane when oncoming traffic (or a vehicle overtaking ahead) gets close. It only presses
+// and lifts; it reads the traffic the way a player looks at the road.
 #pragma once
 
 #include "engine/engine.hpp"
 
 class Autopilot : public engine::Behaviour {
 public:
-    // Points of clear oncoming lane needed ahead before pulling out, and the margin at which a
-    // running overtake is abandoned.
-    int clearAheadToPullOut = 70;
-    int abortMargin = 22;
-    int frontWindow = 14;  // pull out for a same-direction vehicle up to this many points ahead
+    // Oncoming lane that must be clear ahead (units) before pulling out.
+    float clearToPullOut = 380;
+    // Frames needed to get far enough back into the own lane once the finger is lifted.
+    float framesToDuck = 22;
+    // Extra distance kept to everything (units).
+    float margin = 6;
 
     bool holding() const { return holding_; }
     void Update() override;
@@ -20,4 +22,5 @@ public:
 private:
     void press(bool down);
     bool holding_ = false;
+    int holdFrames_ = 0;
 };

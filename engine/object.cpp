@@ -317,12 +317,29 @@ Transform* CloneMap::map(Transform* original) const {
 
 GameObject* instantiate(const GameObject& original, Transform* parent) {
     Runtime& rt = Runtime::current();
+    // The source hierarchy in pre-order, each with the index of its parent, taken before
+    // anything is made: the copy may be placed inside the original.
+    struct Node {
+        const GameObject* src;
+        size_t parent;
+    };
+    std::vector<Node> nodes;
+    std::function<void(const GameObject&, size_t)> collect = [&](const GameObject& g, size_t up) {
+        size_t self = nodes.size();
+        nodes.push_back({&g, up});
+        for (Transform* child : g.transform_.children_) collect(*child->gameObject(), self);
+    };
+    collect(original, 0);
+
     bool wasBuilding = rt.building_;
     rt.building_ = true;  // wake the copy only once it is complete
     CloneMap map;
     std::vector<Component*> copies;
-    std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src,
-                                                                         Transform* under) {
+    std::vector<GameObject*> made;
+    made.reserve(nodes.size());
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const GameObject& src = *nodes[n].src;
+        Transform* under = n == 0 ? parent : &made[nodes[n].parent]->transform_;
         GameObject* dst = rt.newObject(src.name, Residence::Scene, under);
         dst->tag = src.tag;
         dst->layer = src.layer;
@@ -331,6 +348,7 @@ GameObject* instantiate(const GameObject& original, Transform* parent) {
         dst->transform_.localRotation = src.transform_.localRotation;
         dst->transform_.localScale = src.transform_.localScale;
         map.objects_[&src] = dst;
+        made.push_back(dst);
         for (const auto& c : src.components_) {
             if (c->destroying_) continue;
             if (!c->cloner_) {
@@ -341,13 +359,12 @@ GameObject* instantiate(const GameObject& original, Transform* parent) {
             std::unique_ptr<Component> cc = c->cloner_(*c);
             cc->cloner_ = c->cloner_;
             cc->type_ = c->type_;
-            copies.push_back(dst->attach(std::move(cc)));
+            Component* copied = dst->attach(std::move(cc));
+            map.components_[c.get()] = copied;
+            copies.push_back(copied);
         }
-        for (Transform* child : src.transform_.children_)
-            copy(*child->gameObject(), &dst->transform_);
-        return dst;
-    };
-    GameObject* result = copy(original, parent);
+    }
+    GameObject* result = made.front();
     if (!parent && original.transform_.parent()) {
         result->transform_.setPosition(original.transform_.position());
         result->transform_.setRotation(original.transform_.rotation());

@@ -246,6 +246,7 @@ class CloneMap {
   private:
     friend GameObject* instantiate(const GameObject&, Transform*);
     std::unordered_map<const GameObject*, GameObject*> objects_;
+    std::unordered_map<const Component*, Component*> components_;
 };
 
 // A component with lifecycle messages, delayed calls by name and routines.
@@ -399,13 +400,9 @@ T* GameObject::getComponentInParent() const {
 template <class T>
 T* CloneMap::map(T* original) const {
     if (!original) return nullptr;
-    GameObject* copy = map(original->gameObject());
-    if (!copy) return original;  // outside the copied hierarchy: keep the reference
-    const auto& src = original->gameObject()->components();
-    for (size_t i = 0; i < src.size() && i < copy->components().size(); ++i) {
-        if (src[i].get() == original) return dynamic_cast<T*>(copy->components()[i].get());
-    }
-    return nullptr;
+    if (!map(original->gameObject())) return original;  // outside the copied hierarchy: keep it
+    auto it = components_.find(original);
+    return it == components_.end() ? nullptr : dynamic_cast<T*>(it->second);
 }
 
 template <auto Method>

@@ -107,7 +107,7 @@ const Body* bodyOf(const btCollisionObject* o) {
 // those), keeps colliders of one object apart, and skips solid pairs that cannot move each
 // other.
 class TriggerDispatcher : public btCollisionDispatcher {
-public:
+  public:
     using btCollisionDispatcher::btCollisionDispatcher;
 
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -179,7 +179,12 @@ struct PhysicsWorld::Impl {
     std::unordered_map<ObjectId, std::vector<ObjectId>> byObject;
     std::set<Pair> overlapping;
 
-    Impl() { world.setGravity(btVector3(0, 0, 0)); }  // each body gets its own gravity
+    Impl() {
+        world.setGravity(btVector3(0, 0, 0));  // each body gets its own gravity
+        // Boxes meet the road's triangles face to face (a full contact patch at once, not a
+        // point a frame), so a landing box settles flat instead of rocking.
+        world.getDispatchInfo().m_enableSatConvex = true;
+    }
     ~Impl() {
         for (auto& [id, b] : bodies) detach(*b);
     }
@@ -219,6 +224,7 @@ struct PhysicsWorld::Impl {
     bool shapeChanged(const Body& b) const;
     void makeDynamic(Body& b, Rigidbody& rb);
     void makeKinematic(Body& b, Rigidbody* rb);
+    void setSweep(Body& b);
     void updateFlags(Body& b);
     void setMass(Body& b, float mass);
     void writeBack();
@@ -287,6 +293,7 @@ bool PhysicsWorld::Impl::buildBox(Body& b) {
     auto box = std::make_unique<btBoxShape>(toBt(half));
     float smallest = std::min({half.x, half.y, half.z});
     box->setMargin(std::min(kBoxMargin, smallest * 0.5f));
+    box->initializePolyhedralFeatures();
     auto compound = std::make_unique<btCompoundShape>(false, 1);
     btTransform local = btTransform::getIdentity();
     local.setOrigin(toBt(Vector3::scale(bc->center, scale)));
@@ -337,8 +344,9 @@ bool PhysicsWorld::Impl::buildMesh(Body& b) {
                      b.object->name, bad);
     if (triangles->getNumTriangles() == 0) {
         if (!b.warnedNoShape)
-            spdlog::warn("MeshCollider on '{}': the mesh has no triangles; it collides with nothing",
-                         b.object->name);
+            spdlog::warn(
+                "MeshCollider on '{}': the mesh has no triangles; it collides with nothing",
+                b.object->name);
         b.warnedNoShape = true;
         return false;
     }
@@ -366,8 +374,7 @@ bool PhysicsWorld::Impl::buildShape(Body& b) {
         return false;
     }
     if (!b.body) {
-        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b.shape(),
-                                                      btVector3(0, 0, 0));
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b.shape(), btVector3(0, 0, 0));
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b);
         b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -377,15 +384,17 @@ bool PhysicsWorld::Impl::buildShape(Body& b) {
             (b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
             ~btCollisionObject::CF_STATIC_OBJECT);
         b.body->setActivationState(DISABLE_DEACTIVATION);
-        btTransform pose = b.kind == Body::Kind::Mesh
-                               ? btTransform::getIdentity()
-                               : poseOf(b.object->transform());
+        btTransform pose =
+            b.kind == Body::Kind::Mesh ? btTransform::getIdentity() : poseOf(b.object->transform());
         b.body->setWorldTransform(pose);
         b.body->setInterpolationWorldTransform(pose);
         b.dynamic = false;
     } else {
         b.body->setCollisionShape(b.shape());
-        if (b.dynamic) setMass(b, b.appliedMass);
+        if (b.dynamic) {
+            setMass(b, b.appliedMass);
+            setSweep(b);
+        }
     }
     updateFlags(b);
     attach(b);
@@ -411,6 +420,15 @@ void PhysicsWorld::Impl::setMass(Body& b, float mass) {
     b.appliedMass = mass;
 }
 
+// Thrown bodies must not pass through the thin road: a step that moves a body further than
+// half its thinnest half extent sweeps a sphere inside the box and stops at the first hit.
+void PhysicsWorld::Impl::setSweep(Body& b) {
+    btVector3 h = b.box->getHalfExtentsWithMargin();
+    float thinnest = std::min({h.x(), h.y(), h.z()});
+    b.body->setCcdMotionThreshold(thinnest * 0.5f);
+    b.body->setCcdSweptSphereRadius(thinnest * 0.9f);
+}
+
 void PhysicsWorld::Impl::makeDynamic(Body& b, Rigidbody& rb) {
     detach(b);
     b.dynamic = true;
@@ -425,12 +443,7 @@ void PhysicsWorld::Impl::makeDynamic(Body& b, Rigidbody& rb) {
     b.body->setInterpolationLinearVelocity(b.body->getLinearVelocity());
     b.body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     b.body->clearForces();
-    // Thrown bodies must not pass through the thin road: sweep a sphere when a step moves more
-    // than half the box's thinnest side.
-    btVector3 h = b.box->getHalfExtentsWithMargin();
-    float thinnest = std::min({h.x(), h.y(), h.z()});
-    b.body->setCcdMotionThreshold(thinnest);
-    b.body->setCcdSweptSphereRadius(thinnest * 0.5f);
+    setSweep(b);
     b.body->setActivationState(DISABLE_DEACTIVATION);
     rb.velocityOverride_ = false;
     b.writtenPosition = b.object->transform().position();
@@ -479,7 +492,7 @@ void PhysicsWorld::Impl::sync(Body& b, const Vector3& gravity) {
     if (!wantDynamic && b.dynamic) makeKinematic(b, rb);
 
     if (!b.dynamic) {
-        // Follows its object; forces wait for nothing.
+        // Follows its object; forces pushed on a kinematic body are dropped.
         if (b.kind == Body::Kind::Mesh) {
             b.body->setWorldTransform(poseOf(b.object->transform()) * b.meshBuildPoseInverse);
         } else {

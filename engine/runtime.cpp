@@ -678,12 +678,15 @@ void Runtime::loadSceneNow(int index) {
     building_ = true;
     if (entry.build) entry.build();
     building_ = false;
-    // Wake the new scene's roots in creation order, as one batch.
+    // Wake what the build made in creation order, as one batch: every new object whose parent
+    // is not new itself (a root, or a child of a survivor) wakes with its new subtree.
     std::vector<ObjectId> created;
     for (size_t i = firstNew; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
-        if (o && !o->transform_.parent() && o->residence_ != Residence::Template)
-            created.push_back(o->instanceId());
+        if (!o || o->residence_ == Residence::Template) continue;
+        const Transform* p = o->transform_.parent();
+        if (p && p->gameObject()->slot_ >= firstNew) continue;
+        created.push_back(o->instanceId());
     }
     for (ObjectId id : created) {
         auto it = live_.find(id);

@@ -29,7 +29,9 @@ constexpr float kSpacing = 9.0f;
 const Vector3 kBodyLocal{0.3f, 0.7f, 1.5f};
 
 // Uniform point k of the test road: a straight line along +z.
-Vector3 up(int k) { return {0, 0, kSpacing * static_cast<float>(k)}; }
+Vector3 up(int k) {
+    return {0, 0, kSpacing * static_cast<float>(k)};
+}
 
 void expectNear(Vector3 a, Vector3 b, const std::string& what, float eps = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, eps) << what;
@@ -180,7 +182,8 @@ TEST_F(TrafficTest, BodySitsInTheLaneOfItsSideAndDirection) {
         Vehicle v = makeVehicle(c.playerDir);
         rt.step();
         v.ai->SetOnPoint(10);
-        const std::string what = "side " + std::to_string(c.track) + (c.playerDir ? " same" : " oncoming");
+        const std::string what =
+            "side " + std::to_string(c.track) + (c.playerDir ? " same" : " oncoming");
         const Vector3 expected{c.x, kBodyLocal.y, kBodyLocal.z};
         expectNear(v.body->transform().localPosition, expected, what);
         expectNear(v.ai->localcarpos, expected, what);
@@ -224,25 +227,27 @@ TEST_F(TrafficTest, NextTargetIsTakenOnceEightyPercentIsCovered) {
         bool playerDir;
         int placedOn;
         float remaining;  // distance left to the target
-        int target;       // target after one step
-        int after;        // the point the new heading leads to
+        bool advances;
+        int target;  // target after one step
+        int after;   // the point the new heading leads to
     };
     const Case cases[] = {
-        {true, 5, 4.1f, 6, 7},  // 79.2 %: keeps its target
-        {true, 5, 4.0f, 7, 8},  // 80.2 %
-        {true, 5, 0.0f, 7, 8},
-        {true, 5, -1.0f, 7, 8},  // already past it
-        {true, kPoints - 2, 0.0f, 0, 1},
-        {false, 5, 4.1f, 4, 3},
-        {false, 5, 4.0f, 3, 2},
-        {false, 1, 0.0f, kPoints - 2, kPoints - 3},  // from point 0 on to n - 2
+        {true, 5, 4.1f, false, 6, 0},  // 79.2 % covered
+        {true, 5, 4.0f, true, 7, 8},   // 80.2 %
+        {true, 5, 0.0f, true, 7, 8},
+        {true, 5, -1.0f, true, 7, 8},  // already past it
+        {true, kPoints - 2, 0.0f, true, 0, 1},
+        {false, 5, 4.1f, false, 4, 0},
+        {false, 5, 4.0f, true, 3, 2},
+        {false, 1, 0.0f, true, kPoints - 2, kPoints - 3},  // from point 0 on to n - 2
     };
     Player::maxspeed = 0;  // hold still so only the target logic acts
     Vehicle v = makeVehicle();
     rt.step();
     for (const auto& c : cases) {
         const std::string what = (c.playerDir ? "same from " : "oncoming from ") +
-                                 std::to_string(c.placedOn) + " left " + std::to_string(c.remaining);
+                                 std::to_string(c.placedOn) + " left " +
+                                 std::to_string(c.remaining);
         v.ai->IsInPlayerDirection = c.playerDir;
         v.ai->SetOnPoint(c.placedOn);
         const Vector3 tp = v.ai->targetpoint;
@@ -251,10 +256,10 @@ TEST_F(TrafficTest, NextTargetIsTakenOnceEightyPercentIsCovered) {
         v.ai->Simulate();
         EXPECT_EQ(v.ai->targetid, c.target) << what;
         expectNear(v.ai->targetpoint, up(c.target), what);
-        if (c.target != v.ai->targetid) continue;
-        if (c.after != c.target - (c.playerDir ? -1 : 1) || c.remaining > 4.05f) continue;
+        if (!c.advances) continue;
+        // The new heading is the next segment, not the way from where the vehicle stands.
         expectNear(v.ai->targetdir, up(c.after) - up(c.target), what);
-        EXPECT_FLOAT_EQ(v.ai->maxlen, (up(c.after) - up(c.target)).sqrMagnitude()) << what;
+        EXPECT_FLOAT_EQ(v.ai->maxlen, kSpacing * kSpacing) << what;
     }
 }
 
@@ -300,8 +305,8 @@ TEST_F(TrafficTest, IdleVehicleStaysPut) {
 TEST_F(TrafficTest, SpeedFollowsTheVehicleAheadUnlessOvertaking) {
     struct Case {
         const char* name;
-        float start;         // multiplier before the call
-        float ahead;         // the other's factor; < 0 for none ahead
+        float start;  // multiplier before the call
+        float ahead;  // the other's factor; < 0 for none ahead
         float expected;
     };
     const Case cases[] = {
@@ -332,11 +337,11 @@ TEST_F(TrafficTest, OvertakingOnlyWhenAllowedForLevelAndVehicle) {
     for (const auto& c : cases) {
         AIVehicle::AiOvertaking = c.levelAllows;
         Vehicle v = makeVehicle(true, 1.0f, c.vehicleMay);
-        Vehicle near = makeVehicle();
+        Vehicle other = makeVehicle();
         rt.step();
         v.ai->SetOnPoint(10);
-        near.ai->SetOnPoint(10);
-        v.ai->nearestvehicle = near.ai;
+        other.ai->SetOnPoint(10);
+        v.ai->nearestvehicle = other.ai;
         v.ai->SpeedControl();
         const bool overtakes = c.levelAllows && c.vehicleMay;
         const std::string what = std::string("level ") + (c.levelAllows ? "yes" : "no") +
@@ -344,7 +349,7 @@ TEST_F(TrafficTest, OvertakingOnlyWhenAllowedForLevelAndVehicle) {
         EXPECT_EQ(v.ai->getovertakeval(), overtakes) << what;
         EXPECT_FLOAT_EQ(v.body->transform().localPosition.x, overtakes ? -4.0f : 0.0f) << what;
         engine::destroy(v.root);
-        engine::destroy(near.root);
+        engine::destroy(other.root);
         rt.step();
     }
 }
@@ -362,12 +367,12 @@ TEST_F(TrafficTest, BodySwingsIntoTheOvertakingLaneNearAnotherVehicle) {
     for (const auto& c : cases) {
         GameController::setplayertrack(c.track);
         Vehicle v = makeVehicle();
-        Vehicle near = makeVehicle();
+        Vehicle other = makeVehicle();
         rt.step();
         v.ai->SetOnPoint(10);
         v.ai->overtakevalue = true;
-        v.ai->nearestvehicle = near.ai;
-        near.root->transform().setPosition(up(10) + Vector3{0, 0, c.distance});
+        v.ai->nearestvehicle = other.ai;
+        other.root->transform().setPosition(up(10) + Vector3{0, 0, c.distance});
         v.ai->SpeedControl();
         const std::string what =
             "side " + std::to_string(c.track) + " at " + std::to_string(c.distance);
@@ -375,7 +380,7 @@ TEST_F(TrafficTest, BodySwingsIntoTheOvertakingLaneNearAnotherVehicle) {
             << what;
         expectNear(v.body->transform().localPosition, {c.x, kBodyLocal.y, kBodyLocal.z}, what);
         engine::destroy(v.root);
-        engine::destroy(near.root);
+        engine::destroy(other.root);
         rt.step();
     }
 }
@@ -408,7 +413,7 @@ TEST_F(TrafficTest, PullsOutNearThePlayerWhenTheOncomingLaneIsClear) {
         {"5 ahead, clear", 24, true, true, 1.25f},
         {"6 ahead", 25, true, true, 0.8f},
         {"alongside", 19, true, true, 1.25f},
-        {"behind the player", 20, true, true, 0.8f},
+        {"behind the player", 18, true, true, 0.8f},
         {"may not overtake", 21, false, true, 0.8f},
     };
     Player::currentid = 20;
@@ -482,8 +487,8 @@ TEST_F(TrafficTest, HornSoundsWhenThePlayerIsInTheOncomingLaneJustBefore) {
         rt.step();
         v.ai->SetOnPoint(c.placedOn);
         v.ai->Simulate();
-        const std::string what = "placed on " + std::to_string(c.placedOn) + " lane " +
-                                 std::to_string(c.playerLane);
+        const std::string what =
+            "placed on " + std::to_string(c.placedOn) + " lane " + std::to_string(c.playerLane);
         EXPECT_EQ(v.horn->playCount(), c.sounds ? 1 : 0) << what;
         EXPECT_EQ(v.ai->hornresetter, c.sounds ? 1 : 0) << what;
         engine::destroy(v.root);
@@ -611,9 +616,9 @@ TEST_F(TrafficTest, KeyIsCollectedWhenThePlayerReachesTheVehicle) {
     v.ai->diff = -1;  // still ahead of the player: the key spins
     v.ai->Simulate();
     EXPECT_TRUE(v.ai->holdingkey);
-    EXPECT_NEAR(engine::Quaternion::angle(engine::Quaternion::identity(),
-                                          v.key->transform().localRotation),
-                5.0f, 1e-2f);
+    EXPECT_NEAR(
+        engine::Quaternion::angle(engine::Quaternion::identity(), v.key->transform().localRotation),
+        5.0f, 1e-2f);
     expectNear(v.key->transform().up(), Vector3::up(), "spins about its up axis");
     EXPECT_EQ(GameController::KeysAvailable(), 0);
 
@@ -712,11 +717,11 @@ TEST_F(TrafficTest, ResetLeavesAnUnhurtVehicleWhereItIs) {
     Player::maxspeed = 0;
     AIVehicle::AiOvertaking = true;
     Vehicle v = makeVehicle(true, 1.0f, true);
-    Vehicle near = makeVehicle();
+    Vehicle other = makeVehicle();
     rt.step();
     v.ai->SetOnPoint(50);
-    near.ai->SetOnPoint(50);
-    v.ai->nearestvehicle = near.ai;
+    other.ai->SetOnPoint(50);
+    v.ai->nearestvehicle = other.ai;
     v.ai->SpeedControl();
     ASSERT_FLOAT_EQ(v.body->transform().localPosition.x, -4.0f);
     v.lights->setActive(true);
@@ -803,8 +808,8 @@ TEST_F(TrafficTest, SecondTrackFollowsThePointsTowardsLowerIndicesOnSide2) {
     rt.step();
     AITrack2::isrunning = true;
     t->SetOnPoint(10);
-    for (int i = 0; i < 30; ++i) t->Simulate();  // 30 x 0.8 = 24 units back
-    EXPECT_NEAR(t->transform().position().z, up(10).z - 24.0f, 1e-3f);
+    for (int i = 0; i < 25; ++i) t->Simulate();  // 25 x 0.8 = 20 units back
+    EXPECT_NEAR(t->transform().position().z, up(10).z - 20.0f, 1e-3f);
     EXPECT_EQ(t->targetid, 7);
 }
 
@@ -815,8 +820,8 @@ TEST_F(TrafficTest, SecondTrackJumpsAheadOnlyWhenModeratelyBehind) {
         bool jumps;
     };
     const Case cases[] = {
-        {1, 4, false}, {1, 5, true}, {1, 49, true}, {1, 50, false}, {1, -3, false},
-        {2, 5, true},  {2, 50, false},
+        {1, 4, false},  {1, 5, true}, {1, 49, true},  {1, 50, false},
+        {1, -3, false}, {2, 5, true}, {2, 50, false},
     };
     Player::currentid = 60;
     Player::maxspeed = 0;
