@@ -85,7 +85,7 @@ void CollisionDetector::OnTriggerEnter(engine::Collider& other) {
         otherRb->addTorque(right * kOtherTorque);
     }
 
-    // the camera stays where it is while the bodies tumble
+    Cameraa::id = -1;  // the camera stays where it is while the bodies tumble
 
     if (GameController::isbonuslevel) {
         // The controller ends the bonus level; no crash sound and no fail page.

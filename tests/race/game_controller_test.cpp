@@ -17,11 +17,15 @@ using engine::GameObject;
 namespace {
 
 struct LevelOptions {
-    int missionId = 0;
-    int vehicles = 12;
-    int keys = 0;
+    LevelOptions(int mission, int vehicleCount = 12, int keyCount = 0,
+                 std::vector<bool> overtakers = {}, int levelLength = 100000)
+        : missionId(mission), vehicles(vehicleCount), keys(keyCount),
+          canovertake(std::move(overtakers)), target(levelLength) {}
+    int missionId;
+    int vehicles;
+    int keys;
     std::vector<bool> canovertake;
-    int target = 100000;
+    int target;
 };
 
 class RaceFixture : public ::testing::Test {
@@ -210,7 +214,9 @@ TEST_F(RaceFixture, OvertakePassPaysAndRecyclesInItsWindow) {
         gc->Update();
         bool moved = v->targetid != before;
         EXPECT_EQ(moved, c.recycled) << c.behind << " behind, running " << c.running;
-        if (c.recycled) EXPECT_EQ(v->targetid, Player::currentid + 61) << "even index: 60 ahead";
+        if (c.recycled) {
+            EXPECT_EQ(v->targetid, Player::currentid + 61) << "even index: 60 ahead";
+        }
     }
 }
 

@@ -374,7 +374,7 @@ TEST_F(PlayerTest, DrivingPassesEachPointBeforeReachingIt) {
         last = p->syncid;
     }
     EXPECT_EQ(Player::currentid, p->syncid);
-    EXPECT_GE(passes, 15);
+    EXPECT_EQ(passes, 17);  // 150 units: points 1 to 17 come within 4.02 units
 }
 
 TEST_F(PlayerTest, StartAndStopRunningDriveSoundTrafficAndTrail) {
