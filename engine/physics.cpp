@@ -115,6 +115,10 @@ class TriggerDispatcher : public btCollisionDispatcher {
         const Body* bb = bodyOf(b);
         if (ba && bb) {
             if (ba->objectId == bb->objectId) return false;
+            // Triggers that are not simulated skip the static mesh (the road surface): every
+            // body rests on it, and those pairs would cost a narrow-phase test each frame.
+            bool meshPair = ba->kind == Body::Kind::Mesh || bb->kind == Body::Kind::Mesh;
+            if (meshPair && !ba->dynamic && !bb->dynamic) return false;
             if (ba->trigger || bb->trigger) return true;
         }
         if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;

@@ -169,13 +169,14 @@ TEST_F(PhysicsTest, CollidersOfOneObjectNeverMeet) {
     EXPECT_EQ(rb->transform().position(), (Vector3{10, 0, 0}));
 }
 
-TEST_F(PhysicsTest, TriggerTouchingTheRoadMeshEnters) {
+TEST_F(PhysicsTest, KinematicTriggerRestingOnTheRoadMeshIsNotReported) {
+    // Every vehicle body sits on the road; only simulated bodies meet the road surface.
     floorQuad();
     BoxCollider* a = box("a", {0, 3, 0}, true);
     rt.step();
     a->transform().setPosition({2, 0.4f, 2});
     rt.step();
-    EXPECT_EQ(probe(a)->others, std::vector<std::string>{"floor"});
+    EXPECT_TRUE(probe(a)->others.empty());
 }
 
 TEST_F(PhysicsTest, OnlyActiveEnabledBehavioursHearTheEntry) {
