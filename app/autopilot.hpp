@@ -8,10 +8,10 @@
 
 class Autopilot : public engine::Behaviour {
 public:
-    // Oncoming lane that must be clear ahead (units) before pulling out.
-    float clearToPullOut = 380;
     // Frames needed to get far enough back into the own lane once the finger is lifted.
     float framesToDuck = 22;
+    // Frames of oncoming traffic kept spare when a pass is planned.
+    float safetyFrames = 20;
     // Extra distance kept to everything (units).
     float margin = 6;
 
@@ -21,6 +21,9 @@ public:
 
 private:
     void press(bool down);
+    bool passFits(float myFactor, float gapToPass, float frontSpeed, float oncomingGap,
+                  float oncomingSpeed) const;
     bool holding_ = false;
+    bool tapping_ = false;
     int holdFrames_ = 0;
 };

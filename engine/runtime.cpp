@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <unordered_set>
+#include <utility>
 
 namespace engine {
 
@@ -650,14 +651,19 @@ int Runtime::sceneIndexOf(std::string_view name) const {
 }
 
 void Runtime::requestLoad(int index, std::shared_ptr<AsyncOperation>) {
-    if (inFrame_) {
+    // In a frame the load waits for its end; one asked for while a scene loads (by an Awake or
+    // a sceneLoaded handler) waits for that load to finish.
+    if (inFrame_ || loading_) {
         pendingLoad_ = index;
-    } else {
-        loadSceneNow(index);
+        return;
     }
+    pendingLoad_ = -1;
+    loadSceneNow(index);
+    while (pendingLoad_ >= 0) loadSceneNow(std::exchange(pendingLoad_, -1));
 }
 
 void Runtime::loadSceneNow(int index) {
+    loading_ = true;
     Scene old = active_;
     std::vector<ObjectId> roots;
     for (const auto& o : objects_) {
@@ -695,6 +701,7 @@ void Runtime::loadSceneNow(int index) {
         if (o->activeInHierarchy()) wake(o);
     }
     sceneLoaded_(active_);
+    loading_ = false;
 }
 
 void Runtime::applicationPause(bool paused) {

@@ -133,8 +133,9 @@ class SceneManager {
     // Registers a scene; its build index is the registration order. `build` creates the
     // scene's objects.
     static int registerScene(std::string name, std::function<void()> build);
-    // Replaces the active scene at the end of the frame (at once outside a frame). Unknown
-    // names or indices are logged and ignored.
+    // Replaces the active scene at the end of the frame (at once outside a frame; asked for
+    // while a scene is loading, right after that load). Unknown names or indices are logged and
+    // ignored.
     static void loadScene(std::string_view name);
     static void loadScene(int buildIndex);
     static std::shared_ptr<AsyncOperation> loadSceneAsync(std::string_view name);
@@ -280,6 +281,7 @@ class Runtime {
     Scene active_{"Untitled", -1, 1};
     int nextSceneHandle_ = 2;
     int pendingLoad_ = -1;
+    bool loading_ = false;  // a scene is being replaced; further loads wait for it
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
     Event<const Scene&> sceneLoaded_, sceneUnloaded_;
 };

@@ -158,6 +158,29 @@ TEST_F(SceneTest, BuildWakesItsObjectsOnlyAfterItReturns) {
                            "later.LateUpdate", "copy.LateUpdate", "attached.LateUpdate"}));
 }
 
+TEST_F(SceneTest, LoadAskedForWhileASceneLoadsFollowsIt) {
+    struct Forwarder : engine::Behaviour {
+        void Awake() override { engine::SceneManager::loadScene("Menu"); }
+    };
+    engine::SceneManager::registerScene("Boot", [this] {
+        make("boot")->gameObject()->addComponent<Forwarder>();
+    });
+    engine::SceneManager::loadScene("Boot");  // outside a frame
+    EXPECT_EQ(take(), (Log{"unloaded Untitled", "boot.Awake", "boot.OnEnable", "loaded Boot",
+                           "boot.OnDisable", "boot.OnDestroy", "unloaded Boot", "build Menu",
+                           "built Menu", "menu.Awake", "menu.OnEnable", "loaded Menu"}));
+    EXPECT_EQ(engine::SceneManager::activeScene().name, "Menu");
+
+    // Inside a frame the second load waits for the end of the next one.
+    engine::GameObject::find("menu")->getComponent<Recorder>()->onUpdate = [] {
+        engine::SceneManager::loadScene("Boot");
+    };
+    rt.step();
+    EXPECT_EQ(engine::SceneManager::activeScene().name, "Boot");
+    rt.step();
+    EXPECT_EQ(engine::SceneManager::activeScene().name, "Menu");
+}
+
 TEST_F(SceneTest, SurvivorsKeepRunningAcrossLoads) {
     engine::SceneManager::loadScene("Menu");
     struct Pinger : engine::Behaviour {
