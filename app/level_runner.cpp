@@ -33,7 +33,8 @@ void LevelRunner::Update() {
             // The result page is up: go on the way the pages do, by reloading the game scene.
             if (gc && gc->_ui) {
                 int s = gc->_ui->currentscreen;
-                if (s == 4 || s == 5 || s == 8) {
+                // Read the page a moment, as a player would, then go on.
+                if ((s == 4 || s == 5 || s == 8) && ++waited_ >= resultFrames) {
                     if (static_cast<int>(records.size()) >= levelsToPlay) {
                         state_ = State::Done;
                         engine::Application::quit();
@@ -90,5 +91,6 @@ void LevelRunner::LateUpdate() {
     }
     if (auto* pilot = gc->_player ? gc->_player->getComponent<Autopilot>() : nullptr)
         pilot->setEnabled(false);
+    waited_ = 0;
     state_ = State::Ended;
 }

@@ -23,6 +23,7 @@ class LevelRunner : public engine::Behaviour {
 public:
     int levelsToPlay = 1;
     int menuFrames = 30;             // frames on the menu before Play is pressed
+    int resultFrames = 150;          // frames a result page stays up before moving on
     long long maxFramesPerLevel = 60 * 60 * 5;
     bool printLines = true;
     std::vector<LevelRecord> records;

@@ -361,7 +361,8 @@ void Runtime::disableBehaviour(Behaviour* b) {
 }
 
 void Runtime::behaviourEnabledChanged(Behaviour* b, bool enabled) {
-    if (!b->gameObject()->activeInHierarchy()) return;
+    // One not yet awake while a batch is being built waits for the batch's wake.
+    if ((building_ && !b->awoken_) || !b->gameObject()->activeInHierarchy()) return;
     if (enabled) {
         enableBehaviour(b);
     } else {

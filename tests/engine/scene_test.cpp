@@ -143,19 +143,24 @@ TEST_F(SceneTest, BuildWakesItsObjectsOnlyAfterItReturns) {
         make("later");
         engine::instantiate(*tmpl);
         make("attached", &keeper->transform());
+        Recorder* toggled = make("toggled");
+        toggled->setEnabled(false);
+        toggled->setEnabled(true);
         log.push_back("built Garage");
     });
     take();
     engine::SceneManager::loadScene("Garage");
     EXPECT_EQ(take(), (Log{"unloaded Untitled", "build Garage", "built Garage", "later.Awake",
                            "later.OnEnable", "copy.Awake", "copy.OnEnable", "attached.Awake",
-                           "attached.OnEnable", "loaded Garage"}));
+                           "attached.OnEnable", "toggled.Awake", "toggled.OnEnable",
+                           "loaded Garage"}));
     EXPECT_TRUE(finder->sawLater) << "an Awake sees every object of its scene";
     rt.step();
     EXPECT_EQ(take(), (Log{"keeper.Start", "later.Start", "copy.Start", "attached.Start",
-                           "keeper.Update",
-                           "later.Update", "copy.Update", "attached.Update", "keeper.LateUpdate",
-                           "later.LateUpdate", "copy.LateUpdate", "attached.LateUpdate"}));
+                           "toggled.Start", "keeper.Update", "later.Update", "copy.Update",
+                           "attached.Update", "toggled.Update", "keeper.LateUpdate",
+                           "later.LateUpdate", "copy.LateUpdate", "attached.LateUpdate",
+                           "toggled.LateUpdate"}));
 }
 
 TEST_F(SceneTest, LoadAskedForWhileASceneLoadsFollowsIt) {
