@@ -16,31 +16,13 @@
 #include "engine/engine.hpp"
 #include "race/path_game.hpp"
 #include "race/poly_creator.hpp"
+#include "tests/support/log_capture.hpp"
 
 using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 
 namespace {
-
-// Sends every log line to a string for the lifetime of the object.
-class LogCapture {
-  public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines_);
-        sink->set_pattern("[%l] %v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::string text() const { return lines_.str(); }
-
-  private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream lines_;
-};
 
 void expectNear(Vector3 a, Vector3 b, const std::string& what, float eps = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, eps) << what;

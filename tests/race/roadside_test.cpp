@@ -19,6 +19,7 @@
 #include "race/randamizer.hpp"
 #include "race/re_use_pooler.hpp"
 #include "race/vehicle_cyron.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
 
 using engine::GameObject;
@@ -45,25 +46,6 @@ void expectNear(Vector3 a, Vector3 b, const std::string& what, float eps = 1e-3f
     EXPECT_NEAR(a.y, b.y, eps) << what;
     EXPECT_NEAR(a.z, b.z, eps) << what;
 }
-
-// Sends every log line to a string for the lifetime of the object.
-class LogCapture {
-  public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines_);
-        sink->set_pattern("[%l] %v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::string text() const { return lines_.str(); }
-
-  private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream lines_;
-};
 
 const engine::Color kFog0{0.1f, 0.2f, 0.3f, 1}, kFog1{0.6f, 0.5f, 0.4f, 1};
 const engine::Color kSky0{0.9f, 0.8f, 0.7f, 1}, kSky1{0.2f, 0.1f, 0.0f, 1};
