@@ -28,7 +28,9 @@ void Autopilot::press(bool down) {
     engine::Input::setFingerDown(down);
 }
 
-void Autopilot::OnDisable() { press(false); }
+void Autopilot::OnDisable() {
+    press(false);
+}
 
 // Looks ahead frame by frame: starting to pass now (speed rising towards full while the finger
 // is down), is the vehicle ahead cleared with time left to get back in before the oncoming
@@ -80,8 +82,8 @@ void Autopilot::Update() {
         int pts = (v->targetid - Player::currentid) % n;
         if (pts > n / 2) pts -= n;
         if (pts < -n / 2) pts += n;
-        float s = std::abs(pts) > 6 ? static_cast<float>(pts) * 9.0f
-                                    : engine::Vector3::dot(bp - me, fwd);
+        float s =
+            std::abs(pts) > 6 ? static_cast<float>(pts) * 9.0f : engine::Vector3::dot(bp - me, fwd);
         float half = myHalf + halfLength(v->localcar);
         float speed = v->isrunning ? v->multiplier * Player::maxspeed : 0.0f;
         if (!v->IsInPlayerDirection) {
@@ -122,11 +124,12 @@ void Autopilot::Update() {
     const bool threatFromBehind = behindGap < 40 && behindSpeed > mySpeed + 0.05f;
 
     if (std::getenv("LANERUSH_AUTOPILOT_TRACE")) {
-        std::printf("f%lld cur %d x %.2f v %.2f hold %d onc %.0f front %.0f behind %.0f/%.2f "
-                    "busy %d fuel %.1f\n",
-                    engine::Time::frameCount(), Player::currentid, p->car->localPosition.x,
-                    p->vertmultiplier, holding_, oncomingGap, frontGap, behindGap, behindSpeed,
-                    ownLaneBusyBeside, gc->availablefuel);
+        std::printf(
+            "f%lld cur %d x %.2f v %.2f hold %d onc %.0f front %.0f behind %.0f/%.2f "
+            "busy %d fuel %.1f\n",
+            engine::Time::frameCount(), Player::currentid, p->car->localPosition.x,
+            p->vertmultiplier, holding_, oncomingGap, frontGap, behindGap, behindSpeed,
+            ownLaneBusyBeside, gc->availablefuel);
     }
 
     if (tapping_) {
@@ -154,13 +157,12 @@ void Autopilot::Update() {
             go = oncomingGap > closing * (framesToDuck + 90) + margin;
         }
         // A faster vehicle closing from behind: step aside if the lane allows a short stay.
-        if (!go && threatFromBehind)
-            go = oncomingGap > closing * (framesToDuck + 40) + margin;
+        if (!go && threatFromBehind) go = oncomingGap > closing * (framesToDuck + 40) + margin;
         if (go) press(true);
         return;
     }
-    bool danger = oncomingGap < closing * framesToDuck + margin ||
-                  overtakerGap < mySpeed * 12 + margin;
+    bool danger =
+        oncomingGap < closing * framesToDuck + margin || overtakerGap < mySpeed * 12 + margin;
     // Re-check a pass in progress every frame: give it up while the own lane is still free if it
     // no longer fits before the oncoming traffic.
     // Once close to the vehicle being passed the pass is committed; and a faster vehicle close

@@ -7,7 +7,7 @@
 #include "engine/engine.hpp"
 
 class Autopilot : public engine::Behaviour {
-public:
+  public:
     // Frames needed to get far enough back into the own lane once the finger is lifted.
     float framesToDuck = 22;
     // Frames of oncoming traffic kept spare when a pass is planned.
@@ -19,7 +19,7 @@ public:
     void Update() override;
     void OnDisable() override;
 
-private:
+  private:
     void press(bool down);
     bool passFits(float myFactor, float gapToPass, float frontSpeed, float oncomingGap,
                   float oncomingSpeed) const;

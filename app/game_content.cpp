@@ -73,7 +73,8 @@ std::filesystem::path GameContent::defaultFolder() {
 GameContent GameContent::load(const std::filesystem::path& folder) {
     GameContent c;
     try {
-        if (auto road = readJson(folder / "road" / "track.json"); road && road->contains("points")) {
+        if (auto road = readJson(folder / "road" / "track.json");
+            road && road->contains("points")) {
             for (const auto& p : (*road)["points"]) c.controlPoints.push_back(vec3Of(p, {}));
         }
     } catch (const std::exception& e) {
@@ -81,9 +82,10 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
         c.controlPoints.clear();
     }
     if (c.controlPoints.size() < 3 || c.controlPoints.size() % 2 == 0) {
-        spdlog::error("content: road needs an odd number of control points, at least 3; got {}; "
-                      "using a plain oval",
-                      c.controlPoints.size());
+        spdlog::error(
+            "content: road needs an odd number of control points, at least 3; got {}; "
+            "using a plain oval",
+            c.controlPoints.size());
         c.controlPoints = fallbackRoad();
     }
 
@@ -106,9 +108,12 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
             spdlog::error("content: vehicles.json unreadable ({})", e.what());
         }
     }
-    if (c.playerVehicles.empty()) c.playerVehicles.push_back({"Rookie", "hatch", 0, engine::Color::red(), engine::Color::black()});
+    if (c.playerVehicles.empty())
+        c.playerVehicles.push_back(
+            {"Rookie", "hatch", 0, engine::Color::red(), engine::Color::black()});
     if (c.traffic.empty()) {
-        for (int i = 0; i < 12; ++i) c.traffic.push_back({"", "sedan", 0, engine::Color::white(), engine::Color::black()});
+        for (int i = 0; i < 12; ++i)
+            c.traffic.push_back({"", "sedan", 0, engine::Color::white(), engine::Color::black()});
     }
 
     if (auto s = readJson(folder / "scene.json")) {
@@ -119,7 +124,8 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
                 c.view2 = vec3Of(j["camera"].value("view2", json::array()), c.view2);
                 c.fieldOfView = j["camera"].value("field_of_view", c.fieldOfView);
             }
-            if (j.contains("player")) c.startMultiplier = j["player"].value("vertmultiplier", c.startMultiplier);
+            if (j.contains("player"))
+                c.startMultiplier = j["player"].value("vertmultiplier", c.startMultiplier);
             for (const auto& t : j.value("themes", json::array())) {
                 c.themes.push_back({t.value("name", ""), t.value("piece", "roadside:trees"),
                                     colorOf(t, "fog", engine::Color::white()),
@@ -134,6 +140,7 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
         }
     }
     while (c.themes.size() < 2)
-        c.themes.push_back({"plain", "roadside:trees", {0.75f, 0.85f, 0.95f, 1}, {0.55f, 0.75f, 0.95f, 1}});
+        c.themes.push_back(
+            {"plain", "roadside:trees", {0.75f, 0.85f, 0.95f, 1}, {0.55f, 0.75f, 0.95f, 1}});
     return c;
 }

@@ -27,7 +27,9 @@ using engine::Vector3;
 namespace app {
 namespace {
 
-std::string modelName(const VehicleSpec& v) { return "vehicle:" + v.style; }
+std::string modelName(const VehicleSpec& v) {
+    return "vehicle:" + v.style;
+}
 
 // A vehicle body: the drawn model, its trigger box, a kinematic rigid body and the crash
 // detector.
@@ -72,9 +74,9 @@ GameObject* makeTraffic(const VehicleSpec& v, int i, float density) {
 
 void buildScreens(UIManager* ui) {
     // Page roots by index; their content grows with the screens.
-    const char* names[] = {"Menu",     "InRace",    "Garage",       "Missions", "LevelComplete",
-                           "LevelFailed", "Settings", "PiggyBank", "GiftBox",  "SpecialOffer",
-                           "Rank",     "RankUp",    "VehicleUnlock"};
+    const char* names[] = {"Menu",        "InRace",   "Garage",       "Missions", "LevelComplete",
+                           "LevelFailed", "Settings", "PiggyBank",    "GiftBox",  "SpecialOffer",
+                           "Rank",        "RankUp",   "VehicleUnlock"};
     for (const char* n : names) {
         GameObject* page = GameObject::create(n, &ui->transform());
         page->setActive(false);
@@ -92,7 +94,8 @@ void buildScreens(UIManager* ui) {
     ui->fueltank = GameObject::create("fueltank", &hud->transform());
     ui->fueltank->addComponent<engine::Image>()->sprite = "fueltank";
     ui->fueltank->addComponent<RUITweener>();
-    ui->progressbar = GameObject::create("progress", &hud->transform())->addComponent<engine::Image>();
+    ui->progressbar =
+        GameObject::create("progress", &hud->transform())->addComponent<engine::Image>();
     ui->fuelbar = GameObject::create("fuel", &hud->transform())->addComponent<engine::Image>();
     ui->bonusstrips = GameObject::create("bonusstrips", &hud->transform());
     ui->helpoverlay = GameObject::create("help", &hud->transform());
@@ -179,10 +182,12 @@ void buildGameScene(const GameContent& content) {
     auto* player = playerObj->addComponent<Player>();
     player->vertmultiplier = content.startMultiplier;
     for (size_t i = 0; i < content.playerVehicles.size(); ++i) {
-        GameObject* body = makeBody(content.playerVehicles[i], &playerObj->transform(), content.density);
+        GameObject* body =
+            makeBody(content.playerVehicles[i], &playerObj->transform(), content.density);
         body->name = "vehicle " + std::to_string(i + 1);
         GameObject* smokeAnchor = GameObject::create("smoke", &body->transform());
-        smokeAnchor->transform().localPosition = {0.5f, 0.3f, -content.playerVehicles[i].size.z / 2};
+        smokeAnchor->transform().localPosition = {0.5f, 0.3f,
+                                                  -content.playerVehicles[i].size.z / 2};
         player->smokeemitters.push_back(&smokeAnchor->transform());
     }
     GameObject* smoke = GameObject::create("ExhaustSmoke");
@@ -224,11 +229,14 @@ void buildGameScene(const GameContent& content) {
     auto* pool = roadside->addComponent<ReUsePooler>();
     for (int t = 0; t < 2; ++t) {
         GameObject* piece = GameObject::create("roadside theme " + std::to_string(t));
-        piece->addComponent<engine::MeshRenderer>()->model = content.themes[static_cast<size_t>(t)].piece;
+        piece->addComponent<engine::MeshRenderer>()->model =
+            content.themes[static_cast<size_t>(t)].piece;
         GameObject* v0 = GameObject::create("variant 0", &piece->transform());
-        v0->addComponent<engine::MeshRenderer>()->model = content.themes[static_cast<size_t>(t)].piece + ":a";
+        v0->addComponent<engine::MeshRenderer>()->model =
+            content.themes[static_cast<size_t>(t)].piece + ":a";
         GameObject* v1 = GameObject::create("variant 1", &piece->transform());
-        v1->addComponent<engine::MeshRenderer>()->model = content.themes[static_cast<size_t>(t)].piece + ":b";
+        v1->addComponent<engine::MeshRenderer>()->model =
+            content.themes[static_cast<size_t>(t)].piece + ":b";
         pool->reuseobjects.push_back(&piece->transform());
     }
     pool->theme0fog = content.themes[0].fog;
@@ -249,15 +257,14 @@ void buildGameScene(const GameContent& content) {
 namespace {
 // The base scene's start-up: moves on to the game scene on its first frame.
 class Boot : public engine::Behaviour {
-public:
+  public:
     void Start() override { engine::SceneManager::loadScene(kGameScene); }
 };
 }  // namespace
 
 void registerScenes(const GameContent& content) {
-    engine::SceneManager::registerScene("BaseScene", [] {
-        GameObject::create("Boot")->addComponent<Boot>();
-    });
+    engine::SceneManager::registerScene("BaseScene",
+                                        [] { GameObject::create("Boot")->addComponent<Boot>(); });
     engine::SceneManager::registerScene("GameScene", [&content] { buildGameScene(content); });
 }
 

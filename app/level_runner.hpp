@@ -20,10 +20,10 @@ struct LevelRecord {
 };
 
 class LevelRunner : public engine::Behaviour {
-public:
+  public:
     int levelsToPlay = 1;
-    int menuFrames = 30;             // frames on the menu before Play is pressed
-    int resultFrames = 150;          // frames a result page stays up before moving on
+    int menuFrames = 30;     // frames on the menu before Play is pressed
+    int resultFrames = 150;  // frames a result page stays up before moving on
     long long maxFramesPerLevel = 60 * 60 * 5;
     bool printLines = true;
     std::vector<LevelRecord> records;
@@ -33,7 +33,7 @@ public:
     void Update() override;
     void LateUpdate() override;
 
-private:
+  private:
     enum class State { WaitScene, Menu, Racing, Ended, Done };
     State state_ = State::WaitScene;
     int waited_ = 0;

@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!headless) {
-        std::fprintf(stderr, "lanerush: no window support in this build; running the headless "
-                             "autopilot instead\n");
+        std::fprintf(stderr,
+                     "lanerush: no window support in this build; running the headless "
+                     "autopilot instead\n");
         headless = true;
         if (autoplay < 0) autoplay = 3;
     }

@@ -80,7 +80,8 @@ void ParticleSystem::emit(int count) {
         p.size = startSize;
         p.color = startColor;
         p.startLifetime = p.remainingLifetime = playing_ ? startLifetime : 1e9f;
-        if (playing_) p.velocity = (transform().forward() + Random::insideUnitSphere() * 0.3f) * startSpeed;
+        if (playing_)
+            p.velocity = (transform().forward() + Random::insideUnitSphere() * 0.3f) * startSpeed;
         particles_.push_back(p);
     }
 }
@@ -90,10 +91,16 @@ int ParticleSystem::getParticles(std::vector<Particle>& out) const {
     return static_cast<int>(particles_.size());
 }
 
-void ParticleSystem::setParticles(const std::vector<Particle>& in) { particles_ = in; }
+void ParticleSystem::setParticles(const std::vector<Particle>& in) {
+    particles_ = in;
+}
 
-void ParticleSystem::play() { playing_ = true; }
-void ParticleSystem::stop() { playing_ = false; }
+void ParticleSystem::play() {
+    playing_ = true;
+}
+void ParticleSystem::stop() {
+    playing_ = false;
+}
 
 void ParticleSystem::Update() {
     float dt = Time::deltaTime();
@@ -123,7 +130,9 @@ void AudioSource::play() {
     ++playCount_;
 }
 
-void AudioSource::stop() { playing_ = false; }
+void AudioSource::stop() {
+    playing_ = false;
+}
 
 void AudioSource::playOneShot(const AudioClip& c, float volumeScale) {
     if (!c.valid()) return;
@@ -138,6 +147,8 @@ std::vector<std::pair<AudioClip, float>> AudioSource::takeOneShots() {
     return out;
 }
 
-bool AudioSource::takeRestart() { return std::exchange(restart_, false); }
+bool AudioSource::takeRestart() {
+    return std::exchange(restart_, false);
+}
 
 }  // namespace engine

@@ -27,14 +27,14 @@ struct Mesh {
 };
 
 class MeshFilter : public Component {
-public:
+  public:
     Mesh mesh;
 };
 
 // How an object is drawn: a named model built by the renderer (for example "vehicle:7",
 // "coin", "road"), a base colour and an optional texture name.
 class MeshRenderer : public Component {
-public:
+  public:
     std::string model;
     std::string texture;
     Color color = Color::white();
@@ -43,7 +43,7 @@ public:
 };
 
 class Camera : public Component {
-public:
+  public:
     static Camera* mainCamera();  // the first enabled camera in the loaded scenes
     Color backgroundColor{0.45f, 0.65f, 0.9f, 1};
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -63,7 +63,7 @@ struct RenderSettings {
 // A particle system: its particles can be emitted, read and written back, as the coins do;
 // or it emits on its own while playing (smoke, win particles).
 class ParticleSystem : public Behaviour {
-public:
+  public:
     struct Particle {
         Vector3 position;
         Vector3 velocity;
@@ -97,7 +97,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     std::vector<Particle> particles_;
     bool playing_ = false;
     float emitDebt_ = 0;
@@ -112,7 +112,7 @@ struct AudioClip {
 // A sound source. play() restarts the clip; playOneShot() overlaps with whatever plays.
 // The mixer reads the requests each frame.
 class AudioSource : public Component {
-public:
+  public:
     AudioClip clip;
     bool loop = false;
     float pitch = 1.0f;
@@ -136,7 +136,7 @@ public:
     // The listener's global volume (0 mutes every source).
     static float listenerVolume;
 
-private:
+  private:
     bool playing_ = false;
     bool restart_ = false;
     int playCount_ = 0;
@@ -146,14 +146,14 @@ private:
 
 // Minimal screen elements; the UI toolkit builds on these.
 class Image : public Component {
-public:
+  public:
     std::string sprite;
     Color color = Color::white();
     float fillAmount = 1.0f;
 };
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     Color color = Color::white();
     int fontSize = 24;

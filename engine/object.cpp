@@ -254,10 +254,9 @@ void Behaviour::invokeRepeating(std::string_view name, float delaySeconds, float
         return;
     }
     Runtime& rt = Runtime::current();
-    rt.invocations_.push_back({this, instanceId(), idx,
-                               rt.time_ + wait::durationOf(std::max(0.0f, delaySeconds)),
-                               wait::durationOf(std::max(0.0f, repeatSeconds)), rt.frame_,
-                               ++rt.invokeSeq_});
+    rt.invocations_.push_back(
+        {this, instanceId(), idx, rt.time_ + wait::durationOf(std::max(0.0f, delaySeconds)),
+         wait::durationOf(std::max(0.0f, repeatSeconds)), rt.frame_, ++rt.invokeSeq_});
 }
 
 void Behaviour::cancelInvoke(std::string_view name) {

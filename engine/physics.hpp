@@ -20,7 +20,7 @@ class Rigidbody;
 
 // Base of every collider.
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
     bool enabled = true;
     // The rigid body on the same object, or null.
@@ -29,7 +29,7 @@ public:
 
 // A box around `center` (local) with full extents `size` (local, scaled by the object).
 class BoxCollider : public Collider {
-public:
+  public:
     Vector3 center;
     Vector3 size = Vector3::one();
 };
@@ -37,7 +37,7 @@ public:
 // A static triangle mesh: the object's MeshFilter mesh, taken when the collider is first seen
 // (call rebuild() after changing the mesh).
 class MeshCollider : public Collider {
-public:
+  public:
     void rebuild() { ++revision; }
     int revision = 0;
 };
@@ -45,7 +45,7 @@ public:
 enum class ForceMode { Force, Impulse };
 
 class Rigidbody : public Component {
-public:
+  public:
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.05f;
@@ -61,7 +61,7 @@ public:
     void setVelocity(Vector3 v);
     Vector3 angularVelocity() const;
 
-private:
+  private:
     friend class PhysicsWorld;
     bool kinematic_ = true;
     Vector3 pendingForce_, pendingTorque_, pendingImpulse_, pendingAngularImpulse_;
@@ -72,7 +72,7 @@ private:
 
 // The physics system of a Runtime: create one after the Runtime and it registers itself.
 class PhysicsWorld : public FrameSystem {
-public:
+  public:
     explicit PhysicsWorld(Runtime& runtime);
     ~PhysicsWorld() override;
     static PhysicsWorld* current();
@@ -85,7 +85,7 @@ public:
     // Bodies known to Bullet (for tests and the inspector).
     int bodyCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Runtime& runtime_;

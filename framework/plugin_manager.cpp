@@ -17,8 +17,12 @@ void PluginManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-void PluginManager::RequestRewardedVideoAd() { spdlog::debug("hub: rewarded video requested"); }
-void PluginManager::RequestInterstitial() { spdlog::debug("hub: interstitial requested"); }
+void PluginManager::RequestRewardedVideoAd() {
+    spdlog::debug("hub: rewarded video requested");
+}
+void PluginManager::RequestInterstitial() {
+    spdlog::debug("hub: interstitial requested");
+}
 void PluginManager::ShowBanner(BannerType type, BannerPosition position) {
     spdlog::debug("hub: banner {} at {}", static_cast<int>(type), static_cast<int>(position));
 }

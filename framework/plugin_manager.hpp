@@ -13,7 +13,7 @@ using BannerType = AdmobHandler_Vantrel::BannerType;
 using BannerPosition = AdmobHandler_Vantrel::AdPosition;
 
 class PluginManager : public engine::Behaviour {
-public:
+  public:
     static PluginManager* Instance;
 
     void RequestRewardedVideoAd();

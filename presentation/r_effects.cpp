@@ -69,7 +69,9 @@ void REffects::DropCoinsInPiggy() {
     invoke("ResetDropPiggy", 1.5f);
 }
 
-void REffects::ResetDropPiggy() { isact = false; }
+void REffects::ResetDropPiggy() {
+    isact = false;
+}
 
 void REffects::KeyCollect() {
     ++keyCollectCount;
@@ -87,15 +89,17 @@ void REffects::KeyCollect() {
     invoke("UpdateKeys", 1.5f);
 }
 
-void REffects::UpdateKeys() { shownKeys = GameController::KeysAvailable(); }
+void REffects::UpdateKeys() {
+    shownKeys = GameController::KeysAvailable();
+}
 
 void REffects::Disablekey() {
     if (auto* key = element(animobjects, 8)) key->localScale = engine::Vector3::zero();
     shownKeys = GameController::KeysAvailable();
 }
 
-void REffects::MovePoints(engine::Transform* obj, engine::Vector3 initpoint,
-                          engine::Vector3 endpos, engine::Vector3 cp, float ttime, bool revfade) {
+void REffects::MovePoints(engine::Transform* obj, engine::Vector3 initpoint, engine::Vector3 endpos,
+                          engine::Vector3 cp, float ttime, bool revfade) {
     MObj m;
     m.initpos = initpoint;
     m.finalpos = endpos;
@@ -127,7 +131,8 @@ void REffects::MovePoints(const std::vector<engine::Transform*>& obj, engine::Ve
 
 void REffects::Update() {
     if (overtakeRunning) {
-        overtakeTween = std::min(1.0f, overtakeTween + engine::Time::deltaTime() / kOvertakeLabelSeconds);
+        overtakeTween =
+            std::min(1.0f, overtakeTween + engine::Time::deltaTime() / kOvertakeLabelSeconds);
         float t = overtakeTween;
         OvertakeUpdate(1 - (1 - t) * (1 - t));  // ease out quad
         if (overtakeTween >= 1) overtakeRunning = false;

@@ -9,7 +9,7 @@
 #include "race/m_obj.hpp"
 
 class REffects : public engine::Behaviour {
-public:
+  public:
     static REffects* main;
     std::vector<engine::Transform*> animobjects;
     std::vector<MObj> melements;
@@ -50,7 +50,7 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     float overtakeTween = 0;
     bool overtakeRunning = false;
     MObj keyFlight;  // the key icon's flight to the counter

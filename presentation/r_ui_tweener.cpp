@@ -6,9 +6,13 @@ namespace {
 constexpr float kPulseSeconds = 0.4f;
 }
 
-void RUITweener::Awake() { restScale = transform().localScale; }
+void RUITweener::Awake() {
+    restScale = transform().localScale;
+}
 
-void RUITweener::OnEnable() { AnimateSet(); }
+void RUITweener::OnEnable() {
+    AnimateSet();
+}
 
 void RUITweener::AnimateSet() {
     ++animateCount;

@@ -4,7 +4,7 @@
 #include "engine/engine.hpp"
 
 class RUITweener : public engine::Behaviour {
-public:
+  public:
     int animateCount = 0;  // AnimateSet calls so far
     float pulse = 0;       // seconds left of the running punch-scale pulse
     engine::Vector3 restScale = engine::Vector3::one();

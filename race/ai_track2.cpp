@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "race/game_controller.hpp"
+#include "race/path_follow.hpp"
 #include "race/path_game.hpp"
 #include "race/player.hpp"
 
@@ -12,8 +13,6 @@ float AITrack2::trackdistance = 5;
 signed char AITrack2::trackside = 1;
 
 namespace {
-constexpr float kReachedPercent = 80.0f;
-constexpr float kTurnRate = 2.0f;
 // Sideways distance of the bodies on either side of the road (side 2 drives the other way).
 constexpr float kSide1Distance = 5.1f;
 constexpr float kSide2Distance = -5.2f;
@@ -25,12 +24,6 @@ const std::vector<engine::Vector3>& points() {
     return Path_Game::UniformPoints;
 }
 
-engine::Vector3 pointAt(int k) {
-    const int n = static_cast<int>(points().size());
-    k %= n;
-    if (k < 0) k += n;
-    return points()[static_cast<size_t>(k)];
-}
 }  // namespace
 
 void AITrack2::Awake() {
@@ -81,24 +74,9 @@ void AITrack2::Simulate() {
     const int n = static_cast<int>(points().size());
     if (n < 2) return;
 
-    targetdir = targetpoint - transform().position();
-    if (maxlen <= 0 || (1 - targetdir.sqrMagnitude() / maxlen) * 100 > kReachedPercent) {
-        if (IsInPlayerDirection) {
-            targetid = targetid >= n - 1 ? 0 : targetid + 1;
-            targetpoint = pointAt(targetid);
-            targetdir = pointAt(targetid + 1 == n ? 0 : targetid + 1) - targetpoint;
-        } else {
-            targetid = targetid > 0 ? targetid - 1 : n - 2;
-            targetpoint = pointAt(targetid);
-            targetdir = pointAt(targetid - 1 < 0 ? n - 2 : targetid - 1) - targetpoint;
-        }
-        maxlen = targetdir.sqrMagnitude();
-    }
-
-    const engine::Vector3 heading = targetdir.normalized();
-    transform().setPosition(transform().position() + heading * (Player::maxspeed * multiplier));
-    const engine::Vector3 fwd = transform().forward();
-    transform().setForward(fwd + (heading - fwd) * (engine::Time::deltaTime() * kTurnRate));
+    path_follow::advanceTarget(transform().position(), IsInPlayerDirection, targetid, targetpoint,
+                               targetdir, maxlen);
+    path_follow::moveAndTurn(transform(), targetdir, Player::maxspeed * multiplier);
 
     const int behind = Player::currentid - targetid;
     if (behind >= kBehindMin && behind <= kBehindMax) SetOnPoint(Player::currentid + kJumpAhead);

@@ -8,6 +8,7 @@
 #include "presentation/r_effects.hpp"
 #include "race/collision_detector.hpp"
 #include "race/game_controller.hpp"
+#include "race/path_follow.hpp"
 #include "race/path_game.hpp"
 #include "race/player.hpp"
 
@@ -19,8 +20,6 @@ float AIVehicle::revleftdist = 5.4f;
 bool AIVehicle::AiOvertaking = false;
 
 namespace {
-// A target counts as reached once 80 % of the squared approach length is covered.
-constexpr float kReachedPercent = 80.0f;
 // Factor of a vehicle pulling out to overtake.
 constexpr float kOvertakeMultiplier = 1.25f;
 // Squared distance to the nearest vehicle over which the body swings between lanes.
@@ -31,7 +30,6 @@ constexpr float kSide2OwnLaneX = 4.5f;
 // A vehicle following a slower one keeps this much below the other's factor.
 constexpr float kFollowGap = 0.3f;
 constexpr float kFollowBlend = 0.1f;
-constexpr float kTurnRate = 2.0f;
 constexpr float kLightToggleSeconds = 0.25f;
 constexpr float kKeySpinDegrees = 5.0f;
 constexpr float kKeyEffectSeconds = 2.0f;
@@ -41,14 +39,6 @@ constexpr float kSide2ForwardX = 5.2f, kSide2ReverseX = 0.0f;
 
 const std::vector<engine::Vector3>& points() {
     return Path_Game::UniformPoints;
-}
-
-// Uniform point k, with k wrapped onto the closed road.
-engine::Vector3 pointAt(int k) {
-    const int n = static_cast<int>(points().size());
-    k %= n;
-    if (k < 0) k += n;
-    return points()[static_cast<size_t>(k)];
 }
 
 AudioController* raceAudio() {
@@ -135,24 +125,9 @@ void AIVehicle::Simulate() {
     if (n < 2) return;
     const float dt = engine::Time::deltaTime();
 
-    targetdir = targetpoint - transform().position();
-    if (maxlen <= 0 || (1 - targetdir.sqrMagnitude() / maxlen) * 100 > kReachedPercent) {
-        if (IsInPlayerDirection) {
-            targetid = targetid >= n - 1 ? 0 : targetid + 1;
-            targetpoint = pointAt(targetid);
-            targetdir = pointAt(targetid + 1 == n ? 0 : targetid + 1) - targetpoint;
-        } else {
-            targetid = targetid > 0 ? targetid - 1 : n - 2;
-            targetpoint = pointAt(targetid);
-            targetdir = pointAt(targetid - 1 < 0 ? n - 2 : targetid - 1) - targetpoint;
-        }
-        maxlen = targetdir.sqrMagnitude();
-    }
-
-    const engine::Vector3 heading = targetdir.normalized();
-    transform().setPosition(transform().position() + heading * (Player::maxspeed * multiplier));
-    const engine::Vector3 fwd = transform().forward();
-    transform().setForward(fwd + (heading - fwd) * (dt * kTurnRate));
+    path_follow::advanceTarget(transform().position(), IsInPlayerDirection, targetid, targetpoint,
+                               targetdir, maxlen);
+    path_follow::moveAndTurn(transform(), targetdir, Player::maxspeed * multiplier);
 
     SpeedControl();
     playerdiff = Player::currentid - targetid;

@@ -23,7 +23,9 @@ namespace {
 constexpr int kKeyLevels[] = {1,  2,  3,  4,  5,  7,  11, 13, 14, 15, 16, 17,
                               21, 22, 23, 27, 29, 31, 33, 34, 38, 41, 45, 50};
 
-AudioController* audioOf(GameController* gc) { return gc->getComponent<AudioController>(); }
+AudioController* audioOf(GameController* gc) {
+    return gc->getComponent<AudioController>();
+}
 }  // namespace
 
 GameController::GameController() {
@@ -87,7 +89,8 @@ void GameController::Start() {
     vehlen = static_cast<std::uint8_t>(std::min<size_t>(_vehicles.size(), 255));
     overtakevehiclecount = 0;
     distancetravelled = 0;
-    if (_ui && _ui->IngameMissions) _ui->IngameMissions->text = std::to_string(overtakevehiclecount);
+    if (_ui && _ui->IngameMissions)
+        _ui->IngameMissions->text = std::to_string(overtakevehiclecount);
     availablefuel = 100;
     if (auto* audio = audioOf(this)) audio->PlayClip("menu");
     levelgainedcoins = 0;
@@ -121,7 +124,8 @@ void GameController::Start() {
             if (i == b - 1 && KeysAvailable() <= 2 && IsKeyLevel(currentlevel)) {
                 // The key skips a vehicle that may overtake (it would pull away from the
                 // player); past the last vehicle it goes to the first.
-                AIVehicle* carrier = va->canovertake ? _vehicles[static_cast<size_t>((a + 1) % n)] : va;
+                AIVehicle* carrier =
+                    va->canovertake ? _vehicles[static_cast<size_t>((a + 1) % n)] : va;
                 carrier->ShowKey();
             }
             a = a + 1 >= n ? 0 : a + 1;
@@ -224,7 +228,8 @@ void GameController::OvertakePass() {
         float frontBest = 100000, nearBest = 100000, oncomingBest = 100000;
         int frontIdx = -1, nearIdx = -1;
         const engine::Vector3 vp = v->transform().position();
-        const engine::Vector3 bodyForward = v->localcar ? v->localcar->forward() : v->transform().forward();
+        const engine::Vector3 bodyForward =
+            v->localcar ? v->localcar->forward() : v->transform().forward();
         const engine::Vector3 ownForward = v->transform().forward();
         for (int i = 0; i < n; ++i) {
             if (i == id) continue;
@@ -320,7 +325,8 @@ void GameController::NormalLevelStep() {
         invoke("ShowLevelComplete", 1.0f);
         islevelcomplete = true;
         setM3_LevelCompleteCount(M3_LevelCompleteCount() + 1);
-        if (auto* hub = PluginManager::Instance) hub->SetReachedPage("LC_page_L_" + std::to_string(m));
+        if (auto* hub = PluginManager::Instance)
+            hub->SetReachedPage("LC_page_L_" + std::to_string(m));
         return;
     }
     if (!isfailed) {
@@ -389,4 +395,6 @@ void GameController::RevertKeyCOllected() {
     if (iskeycollected) setKeysAvailable(KeysAvailable() - 1);
 }
 
-void GameController::RefillFuel() { availablefuel = 100; }
+void GameController::RefillFuel() {
+    availablefuel = 100;
+}

@@ -9,14 +9,14 @@
 #include "engine/engine.hpp"
 
 class UIManager : public engine::Behaviour {
-public:
+  public:
     // Page roots by screen index (0 menu, 1 in-race, 4 level complete, 5 level failed, ...).
     std::vector<engine::GameObject*> screens;
     int currentscreen = -1;
 
     // In-race display.
-    engine::Text* IngameMissions = nullptr;       // overtake counter
-    engine::GameObject* fueltank = nullptr;       // fuel tank icon (pulses on refills)
+    engine::Text* IngameMissions = nullptr;  // overtake counter
+    engine::GameObject* fueltank = nullptr;  // fuel tank icon (pulses on refills)
     engine::GameObject* winningparticles = nullptr;
     engine::GameObject* skytraileffect = nullptr;  // speed trail while overtaking
     engine::Text* bonustext = nullptr;

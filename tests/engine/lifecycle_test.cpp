@@ -78,8 +78,8 @@ TEST_F(LifecycleTest, FirstFramesRunStartThenUpdateAndLateUpdateInCreationOrder)
     Recorder* a = make("a");
     a->gameObject()->addComponent<Recorder>(&log, "a2");
     make("b");
-    EXPECT_EQ(take(), (Log{"a.Awake", "a.OnEnable", "a2.Awake", "a2.OnEnable", "b.Awake",
-                           "b.OnEnable"}));
+    EXPECT_EQ(take(),
+              (Log{"a.Awake", "a.OnEnable", "a2.Awake", "a2.OnEnable", "b.Awake", "b.OnEnable"}));
     rt.step();
     EXPECT_EQ(take(), (Log{"a.Start", "a2.Start", "b.Start", "a.Update", "a2.Update", "b.Update",
                            "a.LateUpdate", "a2.LateUpdate", "b.LateUpdate"}));
@@ -159,14 +159,14 @@ TEST_F(LifecycleTest, ChangesMadeDuringUpdateFollowTheFrameOrder) {
         director->onUpdate = nullptr;
     };
     rt.step();
-    EXPECT_EQ(take(), (Log{"d.Update", "n.Awake", "n.OnEnable", "s.Awake", "s.OnEnable",
-                           "t.OnDisable", "v.Update", "d.LateUpdate", "v.LateUpdate", "v.OnDisable",
-                           "v.OnDestroy"}));
+    EXPECT_EQ(take(),
+              (Log{"d.Update", "n.Awake", "n.OnEnable", "s.Awake", "s.OnEnable", "t.OnDisable",
+                   "v.Update", "d.LateUpdate", "v.LateUpdate", "v.OnDisable", "v.OnDestroy"}));
     EXPECT_FALSE(victimRef);
 
     rt.step();
-    EXPECT_EQ(take(), (Log{"n.Start", "s.Start", "d.Update", "s.Update", "n.Update",
-                           "d.LateUpdate", "s.LateUpdate", "n.LateUpdate"}));
+    EXPECT_EQ(take(), (Log{"n.Start", "s.Start", "d.Update", "s.Update", "n.Update", "d.LateUpdate",
+                           "s.LateUpdate", "n.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ComponentCreatedDuringStartStartsNextFrame) {
@@ -180,8 +180,8 @@ TEST_F(LifecycleTest, ComponentCreatedDuringStartStartsNextFrame) {
     rt.step();
     EXPECT_EQ(take(), (Log{"a.Start", "late.Awake", "late.OnEnable", "a.Update", "a.LateUpdate"}));
     rt.step();
-    EXPECT_EQ(take(), (Log{"late.Start", "a.Update", "late.Update", "a.LateUpdate",
-                           "late.LateUpdate"}));
+    EXPECT_EQ(take(),
+              (Log{"late.Start", "a.Update", "late.Update", "a.LateUpdate", "late.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DeactivatingAParentReachesItsEnabledSubtreeOnly) {
@@ -233,9 +233,9 @@ TEST_F(LifecycleTest, DestroyedObjectTakesItsChildrenAtTheEndOfTheFrame) {
     EXPECT_TRUE(parent->gameObject()->isDestroying());
     EXPECT_TRUE(childRef);
     rt.step();
-    EXPECT_EQ(take(), (Log{"p.Update", "c.Update", "o.Update", "p.LateUpdate", "c.LateUpdate",
-                           "o.LateUpdate", "p.OnDisable", "c.OnDisable", "p.OnDestroy",
-                           "c.OnDestroy"}));
+    EXPECT_EQ(take(),
+              (Log{"p.Update", "c.Update", "o.Update", "p.LateUpdate", "c.LateUpdate",
+                   "o.LateUpdate", "p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
     EXPECT_FALSE(parentRef);
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(childObject);
@@ -366,15 +366,14 @@ TEST_P(DelayedCallTest, DelayedDestroyWaitsInScaledTime) {
     EXPECT_FALSE(ref);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scales, DelayedCallTest,
-    ::testing::Values(DelayCase{"OneSecondAtFullSpeed", 1.0f, 1.0f, 60},
-                      DelayCase{"OneSecondAtHalfSpeed", 0.5f, 1.0f, 120},
-                      DelayCase{"OneSecondWhilePaused", 0.0f, 1.0f, 0},
-                      DelayCase{"TenthOfASecond", 1.0f, 0.1f, 6},
-                      DelayCase{"ThreeTenthsAtDoubleSpeed", 2.0f, 0.3f, 9},
-                      DelayCase{"NoDelayMeansNextFrame", 1.0f, 0.0f, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scales, DelayedCallTest,
+                         ::testing::Values(DelayCase{"OneSecondAtFullSpeed", 1.0f, 1.0f, 60},
+                                           DelayCase{"OneSecondAtHalfSpeed", 0.5f, 1.0f, 120},
+                                           DelayCase{"OneSecondWhilePaused", 0.0f, 1.0f, 0},
+                                           DelayCase{"TenthOfASecond", 1.0f, 0.1f, 6},
+                                           DelayCase{"ThreeTenthsAtDoubleSpeed", 2.0f, 0.3f, 9},
+                                           DelayCase{"NoDelayMeansNextFrame", 1.0f, 0.0f, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class InvokeTest : public ::testing::Test {
   protected:

@@ -122,10 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"SecondAtHalfSpeed", 0.5f, [] { return engine::wait::seconds(1.0f); }, 120},
         WaitCase{"SecondWhilePaused", 0.0f, [] { return engine::wait::seconds(1.0f); }, 0},
         WaitCase{"TenthOfASecond", 1.0f, [] { return engine::wait::seconds(0.1f); }, 6},
-        WaitCase{"RealSecondAtHalfSpeed", 0.5f, [] { return engine::wait::realSeconds(1.0f); },
-                 60},
-        WaitCase{"RealSecondWhilePaused", 0.0f, [] { return engine::wait::realSeconds(1.0f); },
-                 60},
+        WaitCase{"RealSecondAtHalfSpeed", 0.5f, [] { return engine::wait::realSeconds(1.0f); }, 60},
+        WaitCase{"RealSecondWhilePaused", 0.0f, [] { return engine::wait::realSeconds(1.0f); }, 60},
         // Every wait lasts at least until the next frame.
         WaitCase{"ZeroSeconds", 1.0f, [] { return engine::wait::seconds(0.0f); }, 1},
         WaitCase{"ZeroSecondsWhilePaused", 0.0f, [] { return engine::wait::seconds(0.0f); }, 1},
@@ -252,47 +250,46 @@ TEST_P(StopTest, StoppedRoutineNeverResumesAndDropsItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StopTest,
-    ::testing::Values(
-        StopCase{"StopCoroutine",
-                 [](Host* h, engine::GameObject*, const engine::RoutineHandle& r) {
-                     h->stopCoroutine(r);
-                 },
-                 true, 4},
-        StopCase{"StopAllCoroutines",
-                 [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                     h->stopAllCoroutines();
-                 },
-                 true, 4},
-        StopCase{"DeactivateObject",
-                 [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                     h->gameObject()->setActive(false);
-                 },
-                 true, 4},
-        StopCase{"DeactivateParent",
-                 [](Host*, engine::GameObject* p, const engine::RoutineHandle&) {
-                     p->setActive(false);
-                 },
-                 true, 4},
-        StopCase{"DestroyObject",
-                 [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                     engine::destroy(h->gameObject());
-                 },
-                 true, 5},
-        StopCase{"DestroyParent",
-                 [](Host*, engine::GameObject* p, const engine::RoutineHandle&) {
-                     engine::destroy(p);
-                 },
-                 true, 5},
-        StopCase{"DestroyBehaviour",
-                 [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                     engine::destroy(h);
-                 },
-                 true, 5},
-        StopCase{"DisablingTheBehaviourKeepsItRunning",
-                 [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                     h->setEnabled(false);
-                 },
-                 false, 5}),
+    ::testing::Values(StopCase{"StopCoroutine",
+                               [](Host* h, engine::GameObject*, const engine::RoutineHandle& r) {
+                                   h->stopCoroutine(r);
+                               },
+                               true, 4},
+                      StopCase{"StopAllCoroutines",
+                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
+                                   h->stopAllCoroutines();
+                               },
+                               true, 4},
+                      StopCase{"DeactivateObject",
+                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
+                                   h->gameObject()->setActive(false);
+                               },
+                               true, 4},
+                      StopCase{"DeactivateParent",
+                               [](Host*, engine::GameObject* p, const engine::RoutineHandle&) {
+                                   p->setActive(false);
+                               },
+                               true, 4},
+                      StopCase{"DestroyObject",
+                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
+                                   engine::destroy(h->gameObject());
+                               },
+                               true, 5},
+                      StopCase{"DestroyParent",
+                               [](Host*, engine::GameObject* p, const engine::RoutineHandle&) {
+                                   engine::destroy(p);
+                               },
+                               true, 5},
+                      StopCase{"DestroyBehaviour",
+                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
+                                   engine::destroy(h);
+                               },
+                               true, 5},
+                      StopCase{"DisablingTheBehaviourKeepsItRunning",
+                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
+                                   h->setEnabled(false);
+                               },
+                               false, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoutineTest, RoutineThatDeactivatesItsObjectRunsOnlyToItsNextWait) {

@@ -116,8 +116,8 @@ TEST_F(SceneTest, LoadAskedForInAFrameReplacesTheSceneAtItsEnd) {
     menuRecorder->onUpdate = [] { engine::SceneManager::loadScene("Race"); };
     rt.step();
     EXPECT_EQ(take(), (Log{"menu.Update", "menu.LateUpdate", "menu.OnDisable", "menu.OnDestroy",
-                           "unloaded Menu", "build Race", "built Race", "car.Awake",
-                           "car.OnEnable", "loaded Race"}));
+                           "unloaded Menu", "build Race", "built Race", "car.Awake", "car.OnEnable",
+                           "loaded Race"}));
     EXPECT_FALSE(menuRef);
     EXPECT_EQ(engine::SceneManager::activeScene().name, "Race");
     EXPECT_EQ(engine::SceneManager::activeScene().buildIndex, race);
@@ -150,26 +150,25 @@ TEST_F(SceneTest, BuildWakesItsObjectsOnlyAfterItReturns) {
     });
     take();
     engine::SceneManager::loadScene("Garage");
-    EXPECT_EQ(take(), (Log{"unloaded Untitled", "build Garage", "built Garage", "later.Awake",
-                           "later.OnEnable", "copy.Awake", "copy.OnEnable", "attached.Awake",
-                           "attached.OnEnable", "toggled.Awake", "toggled.OnEnable",
-                           "loaded Garage"}));
+    EXPECT_EQ(take(),
+              (Log{"unloaded Untitled", "build Garage", "built Garage", "later.Awake",
+                   "later.OnEnable", "copy.Awake", "copy.OnEnable", "attached.Awake",
+                   "attached.OnEnable", "toggled.Awake", "toggled.OnEnable", "loaded Garage"}));
     EXPECT_TRUE(finder->sawLater) << "an Awake sees every object of its scene";
     rt.step();
-    EXPECT_EQ(take(), (Log{"keeper.Start", "later.Start", "copy.Start", "attached.Start",
-                           "toggled.Start", "keeper.Update", "later.Update", "copy.Update",
-                           "attached.Update", "toggled.Update", "keeper.LateUpdate",
-                           "later.LateUpdate", "copy.LateUpdate", "attached.LateUpdate",
-                           "toggled.LateUpdate"}));
+    EXPECT_EQ(take(),
+              (Log{"keeper.Start", "later.Start", "copy.Start", "attached.Start", "toggled.Start",
+                   "keeper.Update", "later.Update", "copy.Update", "attached.Update",
+                   "toggled.Update", "keeper.LateUpdate", "later.LateUpdate", "copy.LateUpdate",
+                   "attached.LateUpdate", "toggled.LateUpdate"}));
 }
 
 TEST_F(SceneTest, LoadAskedForWhileASceneLoadsFollowsIt) {
     struct Forwarder : engine::Behaviour {
         void Awake() override { engine::SceneManager::loadScene("Menu"); }
     };
-    engine::SceneManager::registerScene("Boot", [this] {
-        make("boot")->gameObject()->addComponent<Forwarder>();
-    });
+    engine::SceneManager::registerScene(
+        "Boot", [this] { make("boot")->gameObject()->addComponent<Forwarder>(); });
     engine::SceneManager::loadScene("Boot");  // outside a frame
     EXPECT_EQ(take(), (Log{"unloaded Untitled", "boot.Awake", "boot.OnEnable", "loaded Boot",
                            "boot.OnDisable", "boot.OnDestroy", "unloaded Boot", "build Menu",

@@ -33,8 +33,8 @@ std::string show(Vector3 v) {
 // Same rotation, whatever the quaternion's sign.
 ::testing::AssertionResult sameRotation(Quaternion a, Quaternion b) {
     if (std::fabs(Quaternion::dot(a, b)) > 1.0f - 1e-5f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "rotations differ by " << Quaternion::angle(a, b)
-                                         << " degrees";
+    return ::testing::AssertionFailure()
+           << "rotations differ by " << Quaternion::angle(a, b) << " degrees";
 }
 
 // Distance between two angles in degrees, across the 0/360 seam.
@@ -261,8 +261,8 @@ TEST_F(TransformTest, LookAtItsOwnPositionChangesNothing) {
 // ---- rotations ----
 
 TEST(QuaternionTest, EulerAnglesRoundTrip) {
-    const Vector3 cases[] = {{0, 0, 0},      {30, 45, 60},  {350, 10, 200}, {10, 270, 5},
-                             {80, 120, 300}, {0, 180, 0},   {275, 359, 1},  {45, 0, 180}};
+    const Vector3 cases[] = {{0, 0, 0},      {30, 45, 60}, {350, 10, 200}, {10, 270, 5},
+                             {80, 120, 300}, {0, 180, 0},  {275, 359, 1},  {45, 0, 180}};
     for (Vector3 e : cases) {
         SCOPED_TRACE(show(e));
         Vector3 back = Quaternion::euler(e).eulerAngles();
