@@ -11,6 +11,7 @@
 
 #include "engine/object.hpp"
 #include "engine/runtime.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace {
 
@@ -41,24 +42,6 @@ class Recorder : public engine::Behaviour {
     void note(const char* what) { log_->push_back(id_ + "." + what); }
     Log* log_;
     std::string id_;
-};
-
-// Sends every log line to a string for the lifetime of the object.
-class LogCapture {
-  public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto s = std::make_shared<spdlog::sinks::ostream_sink_st>(lines_);
-        s->set_pattern("[%l] %v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", s));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return lines_.str(); }
-
-  private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream lines_;
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -460,7 +443,7 @@ TEST_F(InvokeTest, DestroyingTheObjectDropsItsCalls) {
     EXPECT_EQ(engine::GameObject::find("caller"), nullptr);
 }
 
-TEST_F(InvokeTest, CallCanCancelAndReissueItself) {
+TEST_F(InvokeTest, CallCanCancelItselfAndScheduleAgain) {
     struct Chain : engine::Behaviour {
         std::vector<long long> at;
         Chain() { registerCall<&Chain::Hop>("Hop"); }

@@ -12,6 +12,7 @@
 #include "engine/object.hpp"
 #include "engine/routine.hpp"
 #include "engine/runtime.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace {
 
@@ -32,24 +33,6 @@ class FrameGuard {
 
   private:
     bool* gone_;
-};
-
-// Sends every log line to a string for the lifetime of the object.
-class LogCapture {
-  public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(lines_);
-        sink->set_pattern("[%l] %v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return lines_.str(); }
-
-  private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream lines_;
 };
 
 engine::Routine resumeAfter(std::function<engine::wait::Awaiter()> wait, long long* resumedAt) {
@@ -114,7 +97,6 @@ TEST_P(WaitTest, ResumesWhenTheWaitEnds) {
     }
 }
 
-using engine::wait::Awaiter;
 INSTANTIATE_TEST_SUITE_P(
     Clocks, WaitTest,
     ::testing::Values(
@@ -202,9 +184,16 @@ TEST_F(RoutineTest, InactiveObjectCannotStartARoutine) {
 
 // ---- stopping ----
 
+// What a stopping action can reach: the routine's behaviour, its object's parent, its handle.
+struct Stoppable {
+    Host* host;
+    engine::GameObject* parent;
+    engine::RoutineHandle handle;
+};
+
 struct StopCase {
     const char* name;
-    std::function<void(Host*, engine::GameObject* parent, const engine::RoutineHandle&)> act;
+    void (*act)(const Stoppable&);
     bool stops;
     int lastTicks;  // a destroyed object lives, and its routines run, to the end of the frame
 };
@@ -214,6 +203,9 @@ void PrintTo(const StopCase& c, std::ostream* os) {
 
 class StopTest : public ::testing::TestWithParam<StopCase> {
   protected:
+    // Declared before the runtime: a routine still running at teardown writes `gone`.
+    bool gone = false;
+    int ticks = 0;
     engine::Runtime rt;
 };
 
@@ -223,13 +215,11 @@ TEST_P(StopTest, StoppedRoutineNeverResumesAndDropsItsFrame) {
     auto* host = engine::GameObject::create("host", &parent->transform())->addComponent<Host>();
     engine::Ref<engine::GameObject> parentRef = parent;
     engine::Ref<Host> hostRef = host;
-    bool gone = false;
-    int ticks = 0;
     engine::RoutineHandle h = host->startCoroutine(ticker(&gone, &ticks));
     rt.run(3);
     ASSERT_EQ(ticks, 4);
 
-    c.act(host, parent, h);
+    c.act({host, parent, h});
     rt.step();
     if (!c.stops) {
         EXPECT_EQ(ticks, 5);
@@ -250,46 +240,21 @@ TEST_P(StopTest, StoppedRoutineNeverResumesAndDropsItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StopTest,
-    ::testing::Values(StopCase{"StopCoroutine",
-                               [](Host* h, engine::GameObject*, const engine::RoutineHandle& r) {
-                                   h->stopCoroutine(r);
-                               },
-                               true, 4},
-                      StopCase{"StopAllCoroutines",
-                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                                   h->stopAllCoroutines();
-                               },
-                               true, 4},
-                      StopCase{"DeactivateObject",
-                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                                   h->gameObject()->setActive(false);
-                               },
-                               true, 4},
-                      StopCase{"DeactivateParent",
-                               [](Host*, engine::GameObject* p, const engine::RoutineHandle&) {
-                                   p->setActive(false);
-                               },
-                               true, 4},
-                      StopCase{"DestroyObject",
-                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                                   engine::destroy(h->gameObject());
-                               },
-                               true, 5},
-                      StopCase{"DestroyParent",
-                               [](Host*, engine::GameObject* p, const engine::RoutineHandle&) {
-                                   engine::destroy(p);
-                               },
-                               true, 5},
-                      StopCase{"DestroyBehaviour",
-                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                                   engine::destroy(h);
-                               },
-                               true, 5},
-                      StopCase{"DisablingTheBehaviourKeepsItRunning",
-                               [](Host* h, engine::GameObject*, const engine::RoutineHandle&) {
-                                   h->setEnabled(false);
-                               },
-                               false, 5}),
+    ::testing::Values(
+        StopCase{"StopCoroutine", [](const Stoppable& s) { s.host->stopCoroutine(s.handle); }, true,
+                 4},
+        StopCase{"StopAllCoroutines", [](const Stoppable& s) { s.host->stopAllCoroutines(); }, true,
+                 4},
+        StopCase{"DeactivateObject",
+                 [](const Stoppable& s) { s.host->gameObject()->setActive(false); }, true, 4},
+        StopCase{"DeactivateParent", [](const Stoppable& s) { s.parent->setActive(false); }, true,
+                 4},
+        StopCase{"DestroyObject", [](const Stoppable& s) { engine::destroy(s.host->gameObject()); },
+                 true, 5},
+        StopCase{"DestroyParent", [](const Stoppable& s) { engine::destroy(s.parent); }, true, 5},
+        StopCase{"DestroyBehaviour", [](const Stoppable& s) { engine::destroy(s.host); }, true, 5},
+        StopCase{"DisablingTheBehaviourKeepsItRunning",
+                 [](const Stoppable& s) { s.host->setEnabled(false); }, false, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoutineTest, RoutineThatDeactivatesItsObjectRunsOnlyToItsNextWait) {

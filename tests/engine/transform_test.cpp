@@ -13,6 +13,7 @@
 #include "engine/math.hpp"
 #include "engine/object.hpp"
 #include "engine/runtime.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace {
 
@@ -41,24 +42,6 @@ std::string show(Vector3 v) {
 float angleGap(float a, float b) {
     return std::fabs(std::remainder(a - b, 360.0f));
 }
-
-// Sends every log line to a string for the lifetime of the object.
-class LogCapture {
-  public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(lines_);
-        sink->set_pattern("[%l] %v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return lines_.str(); }
-
-  private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream lines_;
-};
 
 class TransformTest : public ::testing::Test {
   protected:
