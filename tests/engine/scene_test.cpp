@@ -14,36 +14,9 @@
 #include "engine/routine.hpp"
 #include "engine/runtime.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/recorder.hpp"
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-// Writes every message it receives into a shared log as "<id>.<message>".
-class Recorder : public engine::Behaviour {
-  public:
-    Recorder(Log* log, std::string id) : log_(log), id_(std::move(id)) {}
-
-    // Runs inside Update, after the Update entry is logged.
-    std::function<void()> onUpdate;
-
-    void Awake() override { note("Awake"); }
-    void OnEnable() override { note("OnEnable"); }
-    void Start() override { note("Start"); }
-    void Update() override {
-        note("Update");
-        if (onUpdate) onUpdate();
-    }
-    void LateUpdate() override { note("LateUpdate"); }
-    void OnDisable() override { note("OnDisable"); }
-    void OnDestroy() override { note("OnDestroy"); }
-    void OnApplicationPause(bool paused) override { note(paused ? "Pause" : "Resume"); }
-
-  private:
-    void note(const char* what) { log_->push_back(id_ + "." + what); }
-    Log* log_;
-    std::string id_;
-};
 
 engine::Routine countFrames(int* ticks) {
     while (true) {
