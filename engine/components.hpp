@@ -1,5 +1,5 @@
 // Scene components the renderer and the mixer read: meshes, materials, cameras, fog, particle
-// systems, audio sources, and the minimal screen elements (image, text). They hold data and
+// systems and audio sources (screen elements are in ui.hpp). They hold data and
 // simple behaviour only; drawing and sound live in render/ and the mixer.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "engine/math.hpp"
 #include "engine/object.hpp"
+#include "engine/ui.hpp"
 
 namespace engine {
 
@@ -142,21 +143,6 @@ class AudioSource : public Component {
     int playCount_ = 0;
     std::vector<AudioClip> oneShots_;
     std::vector<std::pair<AudioClip, float>> pendingOneShots_;
-};
-
-// Minimal screen elements; the UI toolkit builds on these.
-class Image : public Component {
-  public:
-    std::string sprite;
-    Color color = Color::white();
-    float fillAmount = 1.0f;
-};
-
-class Text : public Component {
-  public:
-    std::string text;
-    Color color = Color::white();
-    int fontSize = 24;
 };
 
 }  // namespace engine

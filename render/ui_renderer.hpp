@@ -1,0 +1,26 @@
+// Draws the screen UI (every active canvas of the loaded scenes, in order) and the 3D texts
+// with Dear ImGui draw lists, above the 3D view. Sprites are drawn by name from the sprite
+// set (render/sprites.hpp); texts use DejaVu Sans.
+#pragma once
+
+#include <functional>
+
+#include "engine/math.hpp"
+
+struct ImDrawList;
+
+namespace render {
+
+class UiRenderer {
+  public:
+    // Adds the UI fonts to ImGui's font atlas. Call once after ImGui::CreateContext() and
+    // before the first ImGui frame.
+    static void loadFonts();
+    // Projects a world point to window pixels; false when it is behind the camera.
+    using Project = std::function<bool(engine::Vector3 world, engine::Vector2& pixels)>;
+    // Draws the UI for a window of width x height pixels into `list` (normally ImGui's
+    // background draw list, so the inspector stays above it).
+    static void draw(ImDrawList* list, int width, int height, const Project& project);
+};
+
+}  // namespace render
