@@ -48,4 +48,21 @@ class UIManager : public engine::Behaviour {
     void RemoveHelp();
 
     void Awake() override;
+
+    // ---- Result, garage, rank, mission, piggy-bank and gift-box pages (pages 1, 2, 4, 5 and
+    // 7 to 12): their fields and operations live in screens/ui_manager_pages*.cpp. ----
+    // Finds the parts of those pages by name after the scene built them.
+    void BindResultPages();
+    // Page refreshes run by ShowScreen.
+    void Upgrade();
+    void PiggyBank();
+    void LevelComplete();
+    void LevelFail();
+    void Missions();
+    void GiftBox();
+    void SpecialOffer();
+    void Rank();
+    void OnRankUpCongrats();
+    void OnVehicleUnlock();
+    // ---- end of the result pages' block ----
 };
