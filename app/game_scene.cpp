@@ -2,12 +2,18 @@
 
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "engine/components.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "engine/ui_document.hpp"
 #include "presentation/audio_controller.hpp"
 #include "presentation/r_effects.hpp"
-#include "presentation/r_ui_tweener.hpp"
+#include "presentation/test.hpp"
+#include "presentation/ui_animators.hpp"
 #include "race/ai_track2.hpp"
 #include "race/ai_vehicle.hpp"
 #include "race/cameraa.hpp"
@@ -72,36 +78,99 @@ GameObject* makeTraffic(const VehicleSpec& v, int i, float density) {
     return root;
 }
 
-void buildScreens(UIManager* ui) {
-    // Page roots by index; their content grows with the screens.
-    const char* names[] = {"Menu",        "InRace",   "Garage",       "Missions", "LevelComplete",
-                           "LevelFailed", "Settings", "PiggyBank",    "GiftBox",  "SpecialOffer",
-                           "Rank",        "RankUp",   "VehicleUnlock"};
-    for (const char* n : names) {
-        GameObject* page = GameObject::create(n, &ui->transform());
-        page->setActive(false);
-        ui->screens.push_back(page);
+std::filesystem::path uiFolder() {
+    return GameContent::defaultFolder() / "ui";
+}
+
+// A settings document of the UI folder; an empty object (logged) when it is missing or broken.
+nlohmann::json readUiSettings(const char* file) {
+    const auto path = uiFolder() / file;
+    std::ifstream in(path);
+    if (!in) {
+        spdlog::warn("ui: no {} ; using built-in settings", path.string());
+        return nlohmann::json::object();
     }
-    auto text = [&](const char* name, GameObject* page) {
-        GameObject* g = GameObject::create(name, &page->transform());
-        return g->addComponent<engine::Text>();
-    };
-    GameObject* hud = ui->screens[1];
-    ui->IngameMissions = text("overtakes", hud);
-    ui->bonustext = text("bonustimer", hud);
-    ui->levelcoinstext = text("levelcoins", hud);
-    ui->totalcoinstext = text("coins", hud);
-    ui->fueltank = GameObject::create("fueltank", &hud->transform());
-    ui->fueltank->addComponent<engine::Image>()->sprite = "fueltank";
-    ui->fueltank->addComponent<RUITweener>();
-    ui->progressbar =
-        GameObject::create("progress", &hud->transform())->addComponent<engine::Image>();
-    ui->fuelbar = GameObject::create("fuel", &hud->transform())->addComponent<engine::Image>();
-    ui->bonusstrips = GameObject::create("bonusstrips", &hud->transform());
-    ui->helpoverlay = GameObject::create("help", &hud->transform());
-    ui->helpoverlay->setActive(false);
-    ui->skytraileffect = GameObject::create("speedtrail", &hud->transform());
-    ui->skytraileffect->setActive(false);
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false,
+                                               /*ignore_comments=*/true);
+    if (!doc.is_object()) {
+        spdlog::error("ui: {} is not a JSON object; using built-in settings", path.string());
+        return nlohmann::json::object();
+    }
+    return doc;
+}
+
+GameObject* emptyPage(const char* name, Transform* parent) {
+    GameObject* page = GameObject::create(name, parent);
+    page->addComponent<engine::RectTransform>()->stretch();
+    return page;
+}
+
+// The canvas root: the UI object that carries the UIManager.
+GameObject* buildCanvas() {
+    const auto path = uiFolder() / "canvas.json";
+    GameObject* root =
+        std::filesystem::exists(path) ? engine::ui::buildFile(path.string(), nullptr) : nullptr;
+    if (!root) {
+        spdlog::warn("ui: no usable {}; using a plain canvas", path.string());
+        root = GameObject::create("UI");
+    }
+    if (!root->getComponent<engine::Canvas>()) root->addComponent<engine::Canvas>();
+    if (!root->getComponent<engine::RectTransform>())
+        root->addComponent<engine::RectTransform>()->stretch();
+    return root;
+}
+
+// The first-level tutorial overlay: a template of world texts that the screens hang under
+// the camera and grow when Play is pressed.
+GameObject* buildTutorialTemplate() {
+    nlohmann::json doc = readUiSettings("tutorial.json");
+    GameObject* help = GameObject::createTemplate("Tutorial");
+    GameObject* hint = GameObject::create("Hint", &help->transform());
+    const nlohmann::json h = doc.value("hint", nlohmann::json::object());
+    Vector3 offset{0, -2.4f, 8};
+    if (auto o = h.find("offset"); o != h.end() && o->is_array() && o->size() == 3)
+        offset = {(*o)[0].get<float>(), (*o)[1].get<float>(), (*o)[2].get<float>()};
+    hint->transform().localPosition = offset;
+    nlohmann::json lines = h.value("lines", nlohmann::json::array());
+    if (!lines.is_array() || lines.empty())
+        lines = nlohmann::json::array({{{"text", "HOLD TO OVERTAKE"}, {"size", 0.5}}});
+    const float spacing = h.value("spacing", 0.7f);
+    float y = 0;
+    for (const auto& l : lines) {
+        if (!l.is_object()) continue;
+        GameObject* line = GameObject::create("Line", &hint->transform());
+        line->transform().localPosition = {0, y, 0};
+        auto* tm = line->addComponent<engine::TextMesh>();
+        tm->text = l.value("text", "");
+        tm->characterSize = l.value("size", 0.5f);
+        tm->color = engine::ui::parseColor(l.value("color", "#ffffff"));
+        y -= spacing;
+    }
+    return help;
+}
+
+void buildScreens(UIManager* ui) {
+    Transform* canvas = &ui->transform();
+    for (int i = 0; i < UIManager::kPageCount; ++i) {
+        const char* name = UIManager::kPageNames[i];
+        const auto path = uiFolder() / "pages" / (std::string(UIManager::kPageFiles[i]) + ".json");
+        GameObject* page = nullptr;
+        if (!std::filesystem::exists(path)) {
+            spdlog::info("ui: page '{}' has no {} yet; it stays empty", name, path.string());
+        } else {
+            page = engine::ui::buildFile(path.string(), canvas);
+        }
+        if (!page) page = emptyPage(name, canvas);
+        page->setActive(false);
+        ui->Screens.push_back(page);
+    }
+    const nlohmann::json links = readUiSettings("links.json");
+    ui->privacyPolicyUrl = links.value("privacy_policy", "");
+    ui->moreGamesUrl = links.value("more_games", "");
+    ui->BindPages();
+    attachUiAnimators(ui->gameObject(), readUiSettings("animators.json"));
+    ui->helpobj = buildTutorialTemplate();
+
     ui->winningparticles = GameObject::create("winparticles");
     auto* wp = ui->winningparticles->addComponent<engine::ParticleSystem>();
     wp->emissionRate = 80;
@@ -110,16 +179,20 @@ void buildScreens(UIManager* ui) {
     ui->winningparticles->setActive(false);
 }
 
+// The race effects live on the in-race page's "Effects" layer; their elements by index.
 REffects* buildEffects(UIManager* ui) {
-    GameObject* root = GameObject::create("Effects", &ui->screens[1]->transform());
+    static const char* const kElements[] = {"Piggy", "CoinPath", "Coin1", "Coin2", "Coin3",
+                                            "",      "",         "Bonus", "Key",   "Praise"};
+    GameObject* hud = ui->Screens[UIManager::kInRace];
+    Transform* layer = hud->transform().find("Effects");
+    GameObject* root = layer ? layer->gameObject() : GameObject::create("Effects", &hud->transform());
+    if (!layer) spdlog::warn("ui: the in-race page has no Effects layer; race effects are off");
     auto* fx = root->addComponent<REffects>();
-    for (int i = 0; i < 10; ++i) {
-        GameObject* e = GameObject::create("fx" + std::to_string(i), &root->transform());
-        e->addComponent<engine::Image>();
-        fx->animobjects.push_back(&e->transform());
+    for (const char* name : kElements) {
+        Transform* e = *name && layer ? layer->find(name) : nullptr;
+        if (*name && layer && !e) spdlog::warn("ui: the Effects layer has no '{}'", name);
+        fx->animobjects.push_back(e);
     }
-    GameObject::create("text", fx->animobjects[7])->addComponent<engine::Text>()->text = "+10";
-    fx->animobjects[9]->gameObject()->setActive(false);
     return fx;
 }
 
@@ -172,8 +245,7 @@ void buildGameScene(const GameContent& content) {
     kps->startColor = {1, 0.9f, 0.3f, 1};
     gc->keycollecteffect = keyFx;
 
-    GameObject* uiObj = GameObject::create("UI");
-    auto* ui = uiObj->addComponent<UIManager>();
+    auto* ui = buildCanvas()->addComponent<UIManager>();
     buildScreens(ui);
     gc->_ui = ui;
     buildEffects(ui);
@@ -227,6 +299,11 @@ void buildGameScene(const GameContent& content) {
 
     GameObject* roadside = GameObject::create("Roadside");
     auto* pool = roadside->addComponent<ReUsePooler>();
+    const nlohmann::json animators = readUiSettings("animators.json");
+    std::vector<std::string> themeTextures;
+    if (auto t = animators.find("roadside_textures"); t != animators.end() && t->is_array())
+        for (const auto& name : *t)
+            if (name.is_string()) themeTextures.push_back(name.get<std::string>());
     for (int t = 0; t < 2; ++t) {
         GameObject* piece = GameObject::create("roadside theme " + std::to_string(t));
         piece->addComponent<engine::MeshRenderer>()->model =
@@ -237,6 +314,7 @@ void buildGameScene(const GameContent& content) {
         GameObject* v1 = GameObject::create("variant 1", &piece->transform());
         v1->addComponent<engine::MeshRenderer>()->model =
             content.themes[static_cast<size_t>(t)].piece + ":b";
+        piece->addComponent<Test>()->textures = themeTextures;
         pool->reuseobjects.push_back(&piece->transform());
     }
     pool->theme0fog = content.themes[0].fog;
@@ -250,8 +328,6 @@ void buildGameScene(const GameContent& content) {
     pool->endpoint = GameObject::create("FinishMarker");
     pool->endpoint->addComponent<engine::MeshRenderer>()->model = "marker:finish";
     pool->endpoint->setActive(false);
-
-    ui->ShowScreen(0);
 }
 
 namespace {

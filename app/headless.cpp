@@ -9,7 +9,9 @@
 #include "app/level_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "platform/url_opener.hpp"
 #include "race/game_controller.hpp"
+#include "screens/ui_manager.hpp"
 
 namespace app {
 
@@ -35,6 +37,8 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         engine::Runtime rt(engine::Runtime::Options{o.seed});
         engine::PhysicsWorld physics(rt);
         GameController::ResetStatics();
+        UIManager::ResetStatics();
+        platform::UrlOpener::setLauncher(platform::UrlOpener::loggingLauncher());
         registerScenes(content);
         engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
         engine::dontDestroyOnLoad(runnerObj);

@@ -8,7 +8,40 @@
 #include "app/game_scene.hpp"
 #include "race/game_controller.hpp"
 #include "race/player.hpp"
+#include "engine/ui.hpp"
 #include "screens/ui_manager.hpp"
+
+void LevelRunner::pressPlay(UIManager* ui) {
+    // As a player would: a press and a release at the middle of the Play button.
+    engine::GameObject* menu = ui->Screens.empty() ? nullptr : ui->Screens[UIManager::kMenu];
+    engine::Transform* play = menu ? menu->transform().find("Play") : nullptr;
+    auto* rect = play ? play->gameObject()->getComponent<engine::RectTransform>() : nullptr;
+    if (rect) {
+        const engine::ScreenRect r = engine::UiSystem::screenRect(*rect);
+        const engine::Vector2 centre{r.x + r.w / 2, r.y + r.h / 2};
+        if (r.w > 0 && r.h > 0 &&
+            engine::UiSystem::hit(centre) == play->gameObject()->getComponent<engine::Button>()) {
+            engine::UiSystem::pointerDown(centre);
+            engine::UiSystem::pointerUp(centre);
+            if (ui->currentscreen == UIManager::kInRace) return;
+        }
+        if (auto* button = play->gameObject()->getComponent<engine::Button>()) {
+            button->click();
+            return;
+        }
+    }
+    spdlog::warn("the menu has no Play button; starting the level through the page itself");
+    ui->PlayClick();
+}
+
+bool LevelRunner::handleResultPage(UIManager* ui) {
+    // The result page is up: read it a moment, as a player would, then go back to the menu the
+    // way the pages do. A page pilot that presses the result pages' own buttons takes over here.
+    const int s = ui->currentscreen;
+    const bool resultPage = s == UIManager::kLevelComplete || s == UIManager::kLevelFailed ||
+                            s == UIManager::kGiftBox;
+    return resultPage && ++waited_ >= resultFrames;
+}
 
 void LevelRunner::Update() {
     GameController* gc = GameController::main;
@@ -21,27 +54,29 @@ void LevelRunner::Update() {
             }
             break;
         case State::Menu:
-            if (++waited_ >= menuFrames && gc) {
+            // Wait on the menu until Play is live (the map has settled), then tap it.
+            if (++waited_ >= menuFrames && gc && gc->_ui && gc->_ui->gameplaystart) {
                 if (gc->_player && !gc->_player->getComponent<Autopilot>())
                     gc->_player->gameObject()->addComponent<Autopilot>();
-                gc->StartPlay();
+                pressPlay(gc->_ui);
+                if (!GameController::main || !gc->_player || !gc->_player->running) {
+                    spdlog::error("Play did not start the race; stopping the run");
+                    state_ = State::Done;
+                    engine::Application::quit();
+                    break;
+                }
                 startFrame_ = engine::Time::frameCount();
                 state_ = State::Racing;
             }
             break;
         case State::Ended:
-            // The result page is up: go on the way the pages do, by reloading the game scene.
-            if (gc && gc->_ui) {
-                int s = gc->_ui->currentscreen;
-                // Read the page a moment, as a player would, then go on.
-                if ((s == 4 || s == 5 || s == 8) && ++waited_ >= resultFrames) {
-                    if (static_cast<int>(records.size()) >= levelsToPlay) {
-                        state_ = State::Done;
-                        engine::Application::quit();
-                    } else {
-                        state_ = State::WaitScene;
-                        engine::SceneManager::loadScene(app::kGameScene);
-                    }
+            if (gc && gc->_ui && handleResultPage(gc->_ui)) {
+                if (static_cast<int>(records.size()) >= levelsToPlay) {
+                    state_ = State::Done;
+                    engine::Application::quit();
+                } else {
+                    state_ = State::WaitScene;
+                    gc->_ui->ShowMenu();
                 }
             }
             break;

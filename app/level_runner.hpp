@@ -8,6 +8,8 @@
 
 #include "engine/engine.hpp"
 
+class UIManager;
+
 struct LevelRecord {
     int level = 0;
     bool bonus = false;
@@ -22,7 +24,7 @@ struct LevelRecord {
 class LevelRunner : public engine::Behaviour {
   public:
     int levelsToPlay = 1;
-    int menuFrames = 30;     // frames on the menu before Play is pressed
+    int menuFrames = 30;     // least frames on the menu before Play is pressed
     int resultFrames = 150;  // frames a result page stays up before moving on
     long long maxFramesPerLevel = 60 * 60 * 5;
     bool printLines = true;
@@ -34,6 +36,11 @@ class LevelRunner : public engine::Behaviour {
     void LateUpdate() override;
 
   private:
+    // Taps the menu's Play button.
+    void pressPlay(UIManager* ui);
+    // Called every frame while a level's result is up; true when it is time to go on.
+    bool handleResultPage(UIManager* ui);
+
     enum class State { WaitScene, Menu, Racing, Ended, Done };
     State state_ = State::WaitScene;
     int waited_ = 0;

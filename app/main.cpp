@@ -1,21 +1,27 @@
-// lanerush: the game. With --headless it plays levels with the autopilot; `lanerush prefs`
-// prints the stored progress.
+// lanerush: the game in a window. With --headless it plays levels with the autopilot,
+// --screenshot FILE draws a frame of the game into a PNG, and `lanerush prefs` prints the
+// stored progress.
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "app/headless.hpp"
+#include "app/windowed.hpp"
 #include "engine/engine.hpp"
+#include "render/window.hpp"
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: lanerush [--headless --autoplay N] [--seed S] [--data-dir DIR]\n"
-                 "                [--pref KEY=INT]... [--pref-str KEY=TEXT]... [--report FILE]\n"
+                 "usage: lanerush [--autoplay N] [--size WxH] [--inspector] [--no-vsync]\n"
+                 "       lanerush --screenshot FILE [--frames N] [--autoplay N] [--size WxH]\n"
+                 "       lanerush --headless [--autoplay N] [--report FILE] [--quiet]\n"
+                 "  common: [--seed S] [--data-dir DIR] [--pref KEY=INT]... [--pref-str KEY=TEXT]...\n"
                  "       lanerush prefs [--data-dir DIR]\n");
 }
 
@@ -27,6 +33,14 @@ bool splitKeyValue(const std::string& arg, std::string& key, std::string& value)
     return true;
 }
 
+bool parseSize(const std::string& arg, int& w, int& h) {
+    auto x = arg.find('x');
+    if (x == std::string::npos) return false;
+    w = std::stoi(arg.substr(0, x));
+    h = std::stoi(arg.substr(x + 1));
+    return w > 0 && h > 0 && w <= 8192 && h <= 8192;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +48,8 @@ int main(int argc, char** argv) {
     bool headless = false;
     bool prefsCommand = false;
     int autoplay = -1;
+    app::WindowOptions window;
+    bool screenshot = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -56,6 +72,19 @@ int main(int argc, char** argv) {
                 options.dataDir = next();
             } else if (a == "--report") {
                 options.report = next();
+            } else if (a == "--screenshot") {
+                screenshot = true;
+                window.screenshot = next();
+            } else if (a == "--frames") {
+                window.frames = std::stoi(next());
+                if (window.frames < 1) throw std::invalid_argument("frames");
+            } else if (a == "--size") {
+                if (!parseSize(next(), window.width, window.height))
+                    throw std::invalid_argument("size");
+            } else if (a == "--inspector") {
+                window.inspector = true;
+            } else if (a == "--no-vsync") {
+                window.vsync = false;
             } else if (a == "--quiet") {
                 options.quiet = true;
             } else if (a == "--pref" || a == "--pref-str") {
@@ -92,10 +121,27 @@ int main(int argc, char** argv) {
         std::cout << app::storeAsJson().dump(2) << std::endl;
         return 0;
     }
+    window.run = options;
+    window.autoplay = autoplay;
+    if (screenshot) {
+        app::ScreenshotResult r = app::takeScreenshot(window);
+        if (!r.context || !r.written) {
+            std::fprintf(stderr, "lanerush: no screenshot: %s\n", r.error.c_str());
+            return 1;
+        }
+        spdlog::info("screenshot {}x{} after {} frames written to {} ({})", r.image.width,
+                     r.image.height, window.frames, window.screenshot.string(), r.glRenderer);
+        return 0;
+    }
     if (!headless) {
-        std::fprintf(stderr,
-                     "lanerush: no window support in this build; running the headless "
-                     "autopilot instead\n");
+        std::string error;
+        if (!render::Window::hasDisplay()) {
+            error = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        } else if (app::runWindowed(window, error)) {
+            return 0;
+        }
+        std::fprintf(stderr, "lanerush: %s; running the headless autopilot instead\n",
+                     error.c_str());
         headless = true;
         if (autoplay < 0) autoplay = 3;
     }

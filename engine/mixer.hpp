@@ -19,8 +19,19 @@ class AudioMixer {
     // Opens the default audio device. Without one (no sound card, device 0) it logs once,
     // returns false and the game runs silent; update() is then a cheap no-op.
     bool open(const std::string& soundFolder);
+    // Runs the mixer without a device (tests, offline renders): nothing plays by itself and
+    // render() pulls the output.
+    bool openWithoutDevice(const std::string& soundFolder, int sampleRate = 48000);
     void close();
     bool isOpen() const;
+    // Output sample rate while open, else 0.
+    int sampleRate() const;
+
+    // Mixes the next `frames` stereo frames (interleaved floats) as the device would; for a
+    // mixer opened without a device. On a device-driven mixer it writes silence.
+    void render(float* out, int frames);
+    // Voices playing now, one-shots included.
+    int activeVoices() const;
 
     // Once per frame after the step: takes each source's restarts and one-shots, follows its
     // clip, loop, pitch, volume and mute, stops voices of sources that stopped or are gone,

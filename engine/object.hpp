@@ -281,6 +281,14 @@ class Behaviour : public Component {
     void cancelInvoke();
     bool isInvoking(std::string_view name) const;
     bool isInvoking() const;
+    // Runs a registered call at once (a tween's completion); false when the name is not
+    // registered on this behaviour.
+    bool callNow(std::string_view name) {
+        int i = callIndex(name);
+        if (i < 0) return false;
+        calls_[static_cast<size_t>(i)].thunk(this);
+        return true;
+    }
 
     // Routines run until they finish, are stopped, or their object is deactivated or destroyed.
     // A started routine runs at once up to its first wait.

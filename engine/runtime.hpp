@@ -14,6 +14,7 @@
 // are walked.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -182,6 +183,9 @@ class Runtime {
 
     void addSystem(FrameSystem* system);
     void removeSystem(FrameSystem* system);
+    bool hasSystem(const FrameSystem* system) const {
+        return std::find(systems_.begin(), systems_.end(), system) != systems_.end();
+    }
 
     // Live objects, in creation order (for the renderer and the inspector).
     template <class Fn>

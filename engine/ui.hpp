@@ -177,6 +177,18 @@ class ScrollRect : public Component {
     void setNormalizedPosition(Vector2 p);
 };
 
+// Where an element lands on screen, for the renderer: `rect` is the element's rect in window
+// pixels after its and its ancestors' scale, as if unturned; the element is then turned by
+// `rotation` degrees (counter-clockwise as seen) about `pivot` (window pixels). Elements inside
+// a scroll view are clipped to `clip` when `clipped`.
+struct ElementPose {
+    ScreenRect rect;
+    float rotation = 0;
+    Vector2 pivot;
+    bool clipped = false;
+    ScreenRect clip;
+};
+
 // Layout, hit testing and pointer dispatch for every canvas of the loaded scenes.
 class UiSystem {
   public:
@@ -204,6 +216,17 @@ class UiSystem {
 
     // Walks every active element of every canvas in draw order (canvases by sortingOrder).
     static void forEachElement(const std::function<void(RectTransform&, const ScreenRect&)>& fn);
+    // The same walk with the full pose (rotation and clipping). `canvas` is the element's root.
+    static void forEachPose(
+        const std::function<void(RectTransform&, const ElementPose&, const Canvas&)>& fn);
+    static ElementPose pose(const RectTransform& rt);
+
+    // An open drop-down's list: option i sits in a row of the drop-down's size below it.
+    static ScreenRect dropdownOptionRect(const Dropdown& dropdown, int index);
+    // The drop-down whose list is open, or null (one at a time).
+    static Dropdown* openDropdown();
+    // Forgets a press, a drag and an open list (a new scene, a test).
+    static void resetPointer();
 };
 
 }  // namespace engine

@@ -1,33 +1,59 @@
 #include "presentation/r_effects.hpp"
 
+#include "presentation/r_animator.hpp"
 #include "race/game_controller.hpp"
+#include "screens/ui_manager.hpp"
 
 REffects* REffects::main = nullptr;
 
 namespace {
-constexpr float kOvertakeLabelSeconds = 1.0f;  // the rising bonus label's duration
+
+constexpr float kLabelRise = 50.0f;    // the bonus label rises this far while it fades
+constexpr float kKeyStartRise = 50.0f; // the key starts above the label's rest position
+constexpr float kKeyControlRise = 70.0f;
+constexpr float kKeyFlightSeconds = 1.5f;
+constexpr float kCoinFlightSeconds = 1.0f;
+constexpr float kCoinStagger = 0.4f;
+constexpr float kDropLockSeconds = 1.5f;
+
+enum Element : size_t {
+    kPiggy = 0,
+    kCoinControl = 1,
+    kCoin1 = 2,
+    kCoin2 = 3,
+    kCoin3 = 4,
+    kBonusLabel = 7,
+    kKeyIcon = 8,
+    kPraise = 9
+};
 
 engine::Transform* element(const std::vector<engine::Transform*>& v, size_t i) {
     return i < v.size() ? v[i] : nullptr;
 }
 
-void setAlpha(engine::Transform* t, float a) {
-    if (!t) return;
-    if (auto* img = t->gameObject()->getComponent<engine::Image>()) img->color.a = a;
-    if (t->childCount() > 0)
-        if (auto* txt = t->getChild(0)->gameObject()->getComponent<engine::Text>())
-            txt->color.a = a;
+engine::Vector3 positionOf(const std::vector<engine::Transform*>& v, size_t i) {
+    engine::Transform* t = element(v, i);
+    return t ? t->position() : engine::Vector3::zero();
 }
+
+void showKeysHeld() {
+    GameController* gc = GameController::main;
+    if (gc && gc->_ui) gc->_ui->ActivateIngameKey(GameController::KeysAvailable());
+}
+
 }  // namespace
 
-void REffects::Awake() {
+REffects::REffects() {
+    registerCall<&REffects::ResetDropPiggy>("ResetDropPiggy");
+    registerCall<&REffects::UpdateKeys>("UpdateKeys");
+}
+
+void REffects::Start() {
     main = this;
-    if (auto* e = element(animobjects, 2)) coinsinitpos = e->position();
-    if (auto* e = element(animobjects, 7)) overtakeinit = e->position();
-    if (auto* e = element(animobjects, 8)) {
-        keyendpos = e->position();
-        e->localScale = engine::Vector3::zero();
-    }
+    coinsinitpos = positionOf(animobjects, kCoin1);
+    overtakeinit = positionOf(animobjects, kBonusLabel);
+    keyendpos = positionOf(animobjects, kKeyIcon);
+    if (auto* key = element(animobjects, kKeyIcon)) key->localScale = engine::Vector3::zero();
 }
 
 void REffects::OnDestroy() {
@@ -36,37 +62,40 @@ void REffects::OnDestroy() {
 
 void REffects::OvertakeBonus() {
     ++overtakeBonusCount;
-    overtakeTween = 0;  // a new overtake restarts the label
-    overtakeRunning = true;
+    // A new overtake starts the label again from its rest position.
+    engine::Tween::stop(bonusTween_);
+    engine::TweenArgs args;
+    args.ease = engine::EaseType::easeOutQuad;
+    args.onUpdate = [this](float v) { OvertakeUpdate(v); };
+    bonusTween_ = engine::Tween::valueTo(gameObject(), 0, 1, args);
 }
 
 void REffects::OvertakeUpdate(float v) {
-    engine::Transform* label = element(animobjects, 7);
+    engine::Transform* label = element(animobjects, kBonusLabel);
     if (!label) return;
-    label->setPosition(overtakeinit * (1 - v) + (overtakeinit + engine::Vector3::up() * 50) * v);
-    setAlpha(label, 1 - v);
+    label->setPosition(overtakeinit * (1 - v) +
+                       (overtakeinit + engine::Vector3::up() * kLabelRise) * v);
+    if (auto* img = label->gameObject()->getComponent<engine::Image>()) img->color.a = 1 - v;
+    if (label->childCount() > 0)
+        if (auto* txt = label->getChild(0)->gameObject()->getComponent<engine::Text>())
+            txt->color.a = 1 - v;
 }
 
 void REffects::ShowAppreciation() {
     ++appreciationCount;
-    if (auto* e = element(animobjects, 9)) {
-        e->gameObject()->setActive(false);
-        e->gameObject()->setActive(true);
-    }
+    if (auto* e = element(animobjects, kPraise)) e->gameObject()->setActive(true);
 }
 
 void REffects::DropCoinsInPiggy() {
     if (isact) return;
     ++piggyDropCount;
     std::vector<engine::Transform*> coins;
-    for (size_t i : {2u, 3u, 4u})
+    for (size_t i : {kCoin1, kCoin2, kCoin3})
         if (auto* e = element(animobjects, i)) coins.push_back(e);
-    engine::Transform* piggy = element(animobjects, 0);
-    engine::Transform* control = element(animobjects, 1);
-    MovePoints(coins, coinsinitpos, piggy ? piggy->position() : coinsinitpos,
-               control ? control->position() : coinsinitpos, 1.0f, 0.4f);
+    MovePoints(coins, coinsinitpos, positionOf(animobjects, kPiggy),
+               positionOf(animobjects, kCoinControl), kCoinFlightSeconds, kCoinStagger);
     isact = true;
-    invoke("ResetDropPiggy", 1.5f);
+    invoke("ResetDropPiggy", kDropLockSeconds);
 }
 
 void REffects::ResetDropPiggy() {
@@ -75,27 +104,22 @@ void REffects::ResetDropPiggy() {
 
 void REffects::KeyCollect() {
     ++keyCollectCount;
-    if (auto* key = element(animobjects, 8)) {
+    if (auto* key = element(animobjects, kKeyIcon)) {
         key->localScale = engine::Vector3::one();
-        keyFlight = MObj{};
-        keyFlight.initpos = overtakeinit + engine::Vector3::up() * 50;
-        keyFlight.cp = overtakeinit + engine::Vector3::up() * 70;
-        keyFlight.finalpos = keyendpos;
-        keyFlight.totaltime = 1.5f;
-        keyFlight.ob = key;
-        keyFlight.act = true;
-        keyFlight.revfade = true;
+        RAnimator::MoveTo(key->gameObject(), overtakeinit + engine::Vector3::up() * kKeyStartRise,
+                          overtakeinit + engine::Vector3::up() * kKeyControlRise, keyendpos,
+                          kKeyFlightSeconds);
     }
-    invoke("UpdateKeys", 1.5f);
+    invoke("UpdateKeys", kKeyFlightSeconds);
 }
 
 void REffects::UpdateKeys() {
-    shownKeys = GameController::KeysAvailable();
+    showKeysHeld();
 }
 
 void REffects::Disablekey() {
-    if (auto* key = element(animobjects, 8)) key->localScale = engine::Vector3::zero();
-    shownKeys = GameController::KeysAvailable();
+    if (auto* key = element(animobjects, kKeyIcon)) key->localScale = engine::Vector3::zero();
+    showKeysHeld();
 }
 
 void REffects::MovePoints(engine::Transform* obj, engine::Vector3 initpoint, engine::Vector3 endpos,
@@ -121,32 +145,25 @@ void REffects::MovePoints(const std::vector<engine::Transform*>& obj, engine::Ve
         m.initpos = initpoint;
         m.finalpos = endpos;
         m.cp = control;
+        m.tval = 0;
         m.totaltime = ttime + static_cast<float>(i) * diff;
         m.ob = obj[i];
         m.act = true;
+        m.revfade = false;
         melements.push_back(m);
     }
     animtype = 1;
 }
 
 void REffects::Update() {
-    if (overtakeRunning) {
-        overtakeTween =
-            std::min(1.0f, overtakeTween + engine::Time::deltaTime() / kOvertakeLabelSeconds);
-        float t = overtakeTween;
-        OvertakeUpdate(1 - (1 - t) * (1 - t));  // ease out quad
-        if (overtakeTween >= 1) overtakeRunning = false;
+    if (animtype != 1) return;
+    disable = true;
+    // Finished flights are stepped too: that keeps them at their end point, fully faded.
+    for (auto& m : melements) {
+        mmj = m;
+        mmj.SimulateMove();
+        m = mmj;
+        if (m.act) disable = false;
     }
-    if (keyFlight.act) {
-        keyFlight.SimulateMove();
-        if (!keyFlight.act && keyFlight.ob) keyFlight.ob->localScale = engine::Vector3::zero();
-    }
-    if (animtype == 1) {
-        disable = true;
-        for (auto& m : melements) {
-            m.SimulateMove();
-            if (m.act) disable = false;
-        }
-        if (disable) animtype = 0;
-    }
+    if (disable) animtype = 0;
 }

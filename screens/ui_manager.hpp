@@ -1,68 +1,311 @@
-// The screens of the game scene: the page switcher and the in-race display the race controller
-// drives. Reached as GameController::main->_ui.
+// The screens of the game scene: the page switcher with its numbered pages, the menu with its
+// six-level map, the settings page, the Play button, the way back to the menu and the in-race
+// display the race controller drives every frame. Reached as GameController::main->_ui; made
+// anew with every load of the game scene, while its two statics carry over between levels.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/components.hpp"
 #include "engine/engine.hpp"
+#include "engine/tween.hpp"
+#include "engine/ui.hpp"
+#include "screens/page_settings.hpp"
 
 class UIManager : public engine::Behaviour {
   public:
-    // Page roots by screen index (0 menu, 1 in-race, 4 level complete, 5 level failed, ...).
-    std::vector<engine::GameObject*> screens;
-    int currentscreen = -1;
+    UIManager();
+
+    // Page numbers ShowScreen takes.
+    enum Page {
+        kMenu = 0,
+        kGarage = 1,
+        kPiggyBank = 2,
+        kSettings = 3,
+        kLevelComplete = 4,
+        kLevelFailed = 5,
+        kInRace = 6,
+        kMissions = 7,
+        kGiftBox = 8,
+        kSpecialOffer = 9,
+        kRank = 10,
+        kRankUp = 11,
+        kVehicleUnlock = 12,
+        kNoPage = 13,  // every page stays hidden
+        kPageCount = 13
+    };
+
+    // The document each page is built from (assets/ui/pages/<file>.json) and the name of its
+    // root when the document is missing, by page number.
+    static constexpr const char* kPageFiles[kPageCount] = {
+        "menu", "garage", "piggybank", "settings", "levelcomplete", "levelfailed", "hud",
+        "missions", "giftbox", "specialoffer", "rank", "rankup", "vehicleunlock"};
+    static constexpr const char* kPageNames[kPageCount] = {
+        "Menu",   "Garage",  "PiggyBank",    "Settings", "LevelComplete", "LevelFailed", "InRace",
+        "Missions", "GiftBox", "SpecialOffer", "Rank",     "RankUp",        "VehicleUnlock"};
+
+    // Page roots by page number (0 menu, 1 garage, 2 piggy bank, 3 settings, 4 level complete,
+    // 5 level failed, 6 in-race display, 7 missions, 8 gift box, 9 special offer, 10 rank,
+    // 11 rank-up, 12 vehicle unlock).
+    std::vector<engine::GameObject*> Screens;
+
+    // ---- statics, kept for the life of the process ----
+    // The CurrentMissionId the level map was last drawn for; -1 until the first map.
+    static int mlevelno;
+    // How the last level ended: 0 no result yet or a crash, 1 completed, 2 out of fuel.
+    // Written by the race controller, read by the map and the fail page; 0 again at every start.
+    static std::uint8_t statuscheck;
+    // A fresh process (for tests and the headless runs).
+    static void ResetStatics();
+
+    // ---- level map on the menu page ----
+    // Seven children: 0 to 5 the level nodes (an Image, and a Text as the node's child 0),
+    // 6 the moving marker.
+    engine::Transform* LevelParent = nullptr;
+    std::string Normal = "node";               // node sprite
+    std::string Highlight = "node_highlight";  // sprite of the node of the level to play
+    engine::Text* startlevel = nullptr;
+    engine::Text* targetlevel = nullptr;
+    int levelNumber = 0;
+
+    // ---- menu and settings ----
+    engine::Text* MenuCoins = nullptr;
+    engine::GameObject* audiosw1 = nullptr;  // sound switch, "on" face
+    engine::GameObject* audiosw2 = nullptr;  // sound switch, "off" face
+    engine::GameObject* vibsw1 = nullptr;    // vibration switch, "on" face
+    engine::GameObject* vibsw2 = nullptr;    // vibration switch, "off" face
+    // Addresses the menu and settings links open (read from assets/ui/links.json).
+    std::string privacyPolicyUrl;
+    std::string moreGamesUrl;
+
+    // ---- start of play ----
+    bool gameplaystart = false;             // Play works once the map has settled
+    engine::GameObject* helpobj = nullptr;  // first-level tutorial overlay template
+    engine::GameObject* help = nullptr;     // the overlay, while it exists
+    bool isonhelp = false;                  // the overlay is up (read by the race controller)
+
+    // ---- in-race display ----
+    engine::Text* InGCoins = nullptr;            // coins earned in this level
+    engine::Text* IngameMissions = nullptr;      // overtakes in this level (race controller)
+    engine::GameObject* bonuslvltimer = nullptr; // carries the bonus-level timer Text
+    engine::Transform* strip1 = nullptr;         // bonus-level strips
+    engine::Transform* strip2 = nullptr;
+    engine::Image* ingamefillbar = nullptr;      // level progress fill
+    engine::Transform* car = nullptr;            // progress icon, moved between stpos and epos
+    engine::Transform* stpos = nullptr;
+    engine::Transform* epos = nullptr;
+    engine::Image* fuelbar = nullptr;
+    engine::GameObject* fueltank = nullptr;      // fuel icon, pulsed at every overtake
+    engine::Text* keycount = nullptr;            // keys held
+    engine::GameObject* winningparticles = nullptr;
+    engine::GameObject* skytraileffect = nullptr;  // speed trail while the finger is down
+
+    // ---- what the pages last did (the level runner and tests read these) ----
+    int currentscreen = -1;          // the last ShowScreen number
+    std::vector<int> screenHistory;  // every ShowScreen number, in order
+    std::string bonusLabel;          // the last SetBonusText value
+    int shownLevelCoins = 0;         // the last UpdateCoins values
+    int shownCoins = 0;
+
+    // Page switcher: hides every page, shows one and runs its refresh (none for 6). A negative
+    // number hides them all; 13 hides the menu again.
+    void ShowScreen(int screenIndex);
+    // Page refreshes.
+    void Menu();
+    void Settings();
+    // Settings switches: true turns the sound (vibration) off, false turns it on.
+    void ToggleAudio(bool act);
+    void ToggleVibrate(bool val);
+    // Opens the privacy-policy page (the settings' link) in the system browser.
+    void OnPrivacyPolicyClick();
+    // Opens the maker's other games (the menu's link) in the system browser.
+    void OnMoreGamesClick();
+    // The menu's Play button: inert until gameplaystart.
+    void PlayClick();
+    void StartGameplayAtTime();
+    // Level map: draws the six nodes of the current block, and animates the marker after a
+    // completed level inside the block.
+    void AnimateLevel();
+    void SetMap();
+    // Leaves the level: reloads the game scene, which starts at the menu again.
+    void ShowMenu();
 
     // In-race display.
-    engine::Text* IngameMissions = nullptr;  // overtake counter
-    engine::GameObject* fueltank = nullptr;  // fuel tank icon (pulses on refills)
-    engine::GameObject* winningparticles = nullptr;
-    engine::GameObject* skytraileffect = nullptr;  // speed trail while overtaking
-    engine::Text* bonustext = nullptr;
-    engine::GameObject* bonusstrips = nullptr;
-    engine::Text* levelcoinstext = nullptr;
-    engine::Text* totalcoinstext = nullptr;
-    engine::Image* progressbar = nullptr;
-    engine::Image* fuelbar = nullptr;
-    engine::GameObject* helpoverlay = nullptr;
-    bool isonhelp = false;
-
-    // 1 after a completed level, 2 after an empty tank; read by the results page.
-    static int statuscheck;
-
-    // The last values shown (the display reads them; tests check them).
-    std::string bonusLabel;
-    float progress = 0;
-    float fuelprogress = 1;
-    int shownLevelCoins = 0;
-    int shownCoins = 0;
-    std::vector<int> screenHistory;
-
-    void ShowScreen(int index);
-    void SetBonusText(const std::string& text);
-    void BonusLevelStripOff();
     void UpdateCoins();
-    void SetProgress(float fraction);
-    void SetFuelProgress(float fraction);
+    void UpdateMissionCount(const std::string& count);
+    void SetBonusText(const std::string& val);
+    void BonusLevelStripOff();
+    void SetProgress(float val);
+    void SetFuelProgress(float val);
+    void ActivateIngameKey(int no);
     void RemoveHelp();
 
-    void Awake() override;
+    // After the scene built the pages into Screens: finds the parts of the menu, settings and
+    // in-race pages by name, subscribes their buttons, then binds the result pages.
+    void BindPages();
 
+    void Start() override;
+
+  private:
+    // Sends a reached-page report through the framework hub, when it exists.
+    static void ReportPage(const std::string& page);
+    void RunRefresh(int screenIndex);
+
+  public:
     // ---- Result, garage, rank, mission, piggy-bank and gift-box pages (pages 1, 2, 4, 5 and
     // 7 to 12): their fields and operations live in screens/ui_manager_pages*.cpp. ----
-    // Finds the parts of those pages by name after the scene built them.
+    // Finds the parts of those pages by name after the scene built them, subscribes their
+    // buttons and reads the pages' settings (prices, titles, mission targets).
     void BindResultPages();
-    // Page refreshes run by ShowScreen.
+    // Prices, offers, titles, mission targets and prizes (the shipped file, or built-in values).
+    PageSettings pageSettings;
+
+    // Garage (page 1) and special offer (page 9).
+    std::vector<int> carprices;  // coin price by vehicle number - 1
+    int CarSelIndex = 0;
+    bool isToMoveCarSel = false;
+    engine::GameObject* CarSelectionParent = nullptr;
+    engine::EaseType easetypee = engine::EaseType::easeOutQuad;
+    engine::Text* CarPrice = nullptr;
+    engine::Text* upgradecoins = nullptr;
+    engine::Text* upgradegreentext = nullptr;
+    engine::GameObject* Upgrade_green = nullptr;
+    engine::GameObject* Upgrade_orange = nullptr;
+    engine::Button* discount_btn1 = nullptr;
+    engine::Button* discount_btn3 = nullptr;
     void Upgrade();
-    void PiggyBank();
+    void NextCar();
+    void PrevCar();
+    void AddCoins(int fromValue, int toValue);
+    void AddValue(int value);
+    void ResetCarselection();
+    void OnBuyVehClick();
+    void OnVehSelectClick();
+    void SpecialOffer();
+    void Discount50Percent(int value);
+
+    // Level complete (page 4) and level failed (page 5).
+    engine::Text* LevelName = nullptr;
+    engine::Text* LevelName2 = nullptr;
+    engine::Text* LCCoins = nullptr;
+    engine::GameObject* LCRewardbtn = nullptr;
+    engine::GameObject* levelcompleteparticle = nullptr;
+    bool islcclick = false;
+    engine::Text* FailTimer = nullptr;
+    engine::Image* failimagefiller = nullptr;
+    engine::Button* WatchVideoBtn = nullptr;
+    engine::Text* failtext = nullptr;
     void LevelComplete();
     void LevelFail();
-    void Missions();
-    void GiftBox();
-    void SpecialOffer();
+    void OnClaimClick();
+    void OnDoubleRewardClick();
+    void DoubleRewardSuccess();
+    void AddLCCoins(int fromValue, int toValue);
+    void CoinsTxtUpdate(int val);
+    void ContinueFromLC();
+    void OnLCClose();
+    void OnCompleteUICLose();
+    void OnShareClick();
+    void ShowLCAd();
+    void ShowLFAd();
+    engine::Routine RunTime();
+    void WatchVideoToReplay();
+    void WatchVIdeoReplaySuccess();
+    void OnFailUIClose();
+
+    // Rank (page 10), rank-up (page 11) and vehicle unlock (page 12).
+    engine::Text* mainrank = nullptr;
+    engine::Text* ranktitle = nullptr;
+    engine::Text* rinittext = nullptr;
+    engine::Text* rfinaltext = nullptr;
+    engine::Image* rankprogress = nullptr;
+    engine::GameObject* progressinit = nullptr;
+    engine::GameObject* progressfinal = nullptr;
+    engine::GameObject* progresspointer = nullptr;
+    engine::GameObject* level_1 = nullptr;
+    engine::GameObject* level_2 = nullptr;
+    engine::GameObject* level_3 = nullptr;
+    engine::Text* displaytext = nullptr;
+    engine::GameObject* policecar = nullptr;
+    engine::GameObject* ambulance = nullptr;
+    engine::GameObject* Effect = nullptr;
+    engine::GameObject* unlocktext = nullptr;
+    engine::GameObject* claimfromveh = nullptr;
+    engine::GameObject* sharefromveh = nullptr;
+    engine::GameObject* continuefromveh = nullptr;
     void Rank();
+    void RankBarProgress(float tg);
+    void MoveBar(float val);
+    void ActivateParticle();
+    void OnRankClose(engine::GameObject* btn);
     void OnRankUpCongrats();
+    void OnRankUpClose();
     void OnVehicleUnlock();
+    void OnClaimVehicleClick();
+    void OnContinueFromVehicleClick();
+    void OnShareFromVehicleClick();
+    // S(k): completed levels at the start of title k's stage.
+    static int StageStart(int k);
+    // Whether title k's stage (of a ladder of titleCount titles) is complete after m completed
+    // levels: the rank-up page opens.
+    static bool IsStageComplete(int k, int m, int titleCount);
+
+    // Missions (page 7).
+    engine::Text* m_coinsavailable = nullptr;
+    engine::Image* mission1btn = nullptr;
+    engine::Image* mission2btn = nullptr;
+    engine::Image* mission3btn = nullptr;
+    engine::Image* mission4btn = nullptr;
+    engine::Text* m1coins = nullptr;
+    engine::Text* m2coins = nullptr;
+    engine::Text* m3coins = nullptr;
+    engine::Text* m4coins = nullptr;
+    engine::Text* m1misn = nullptr;
+    engine::Text* m2misn = nullptr;
+    engine::Text* m3misn = nullptr;
+    engine::Text* m4misn = nullptr;
+    engine::Image* m1progress = nullptr;
+    engine::Image* m2progress = nullptr;
+    engine::Image* m3progress = nullptr;
+    std::string Greybtn = "button_grey";
+    std::string greenbtn = "button_green";
+    void ShowMissionsPopup();
+    void Missions();
+    void SetMissionClaimBtn(bool isenable, int id);
+    void OnClaimLevelClick(int id);
+
+    // Piggy bank (page 2), gift box (page 8) and the menu's video and store buttons.
+    engine::Text* m_coinsPiggy = nullptr;
+    engine::GameObject* keys = nullptr;
+    engine::GameObject* nothanks = nullptr;
+    engine::GameObject* watchvid = nullptr;
+    engine::GameObject* ShowClaimAnimation = nullptr;
+    std::uint8_t clickcounter = 0;
+    int gainedcoins = 0;
+    std::uint8_t chestcounter = 0;
+    std::vector<engine::GameObject*> chests;  // the gift box's chests in page order
+    void PiggyBank();
+    void OnPiggyOpen();
+    void OnPiggyBackClaimCLick();
+    void OnWatchVideoCLick();
+    void GiftBox();
+    void ShowGiftCollectingKeyPopup();
+    void OnClaimClick(engine::GameObject* chest);
+    void OnWatchVideo4Keys();
+    void OnWatchVideo4KeysSuccess();
+    void OnNoThanksKeysClick();
+    void ShowAd();
+    void OnVideoOnMenuClick();
+
+  private:
+    // Registers the result pages' calls by name and their built-in prices while the object is
+    // built.
+    bool setUpResultPages();
+    bool resultPagesSetUp_ = setUpResultPages();
+    engine::RoutineHandle runTimeRoutine_;
+
+  public:
     // ---- end of the result pages' block ----
 };

@@ -2,6 +2,7 @@
 // modes, freezing, stopping, pausing).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -198,7 +199,10 @@ TEST_F(CoinsTest, ACoinCountsEveryFrameItIsStillInRange) {
         coins->Simulate();
         EXPECT_EQ(gc->levelgainedcoins, expected[frame]) << frame;
     }
-    EXPECT_EQ(audio->src2->oneShotsPlayed().size(), 2u);
+    const auto& played = audio->src2->oneShotsPlayed();
+    EXPECT_EQ(std::count_if(played.begin(), played.end(),
+                            [](const engine::AudioClip& c) { return c.name == "coin"; }),
+              2);
 }
 
 TEST_F(CoinsTest, CollectedCoinsFlyTowardsTheCameraAndParkAboveThirty) {

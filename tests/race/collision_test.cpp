@@ -62,7 +62,7 @@ class CollisionTest : public ::testing::Test {
         audio = ctl->addComponent<AudioController>();
         gc = ctl->addComponent<GameController>();
         ui = engine::GameObject::create("screens")->addComponent<UIManager>();
-        ui->screens.assign(9, nullptr);
+        ui->Screens.assign(9, nullptr);
         ui->isonhelp = true;
         gc->_ui = ui;
 
@@ -71,6 +71,9 @@ class CollisionTest : public ::testing::Test {
         player = root->addComponent<Player>();
         detector = playerBody->getComponent<CollisionDetector>();
         rt.step();
+        // The screens open the menu when they start; the tests watch the pages after it.
+        ASSERT_EQ(ui->screenHistory, std::vector<int>{UIManager::kMenu});
+        ui->screenHistory.clear();
         player->StartRunning();
     }
     Traffic spawnTraffic(Vector3 at) {

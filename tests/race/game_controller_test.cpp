@@ -67,7 +67,7 @@ class RaceFixture : public ::testing::Test {
             GameObject* u = GameObject::create("UI");
             ui = u->addComponent<UIManager>();
             for (int i = 0; i < 13; ++i)
-                ui->screens.push_back(GameObject::create("page", &u->transform()));
+                ui->Screens.push_back(GameObject::create("page", &u->transform()));
             gc->_ui = ui;
             GameObject* p = GameObject::create("Player");
             player = p->addComponent<Player>();

@@ -1,0 +1,334 @@
+#include "app/windowed.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/game_content.hpp"
+#include "app/game_scene.hpp"
+#include "app/inspector.hpp"
+#include "app/level_runner.hpp"
+#include "engine/engine.hpp"
+#include "engine/mixer.hpp"
+#include "engine/ui.hpp"
+#include "engine/physics.hpp"
+#include "race/game_controller.hpp"
+#include "render/pose_history.hpp"
+#include "render/scene_renderer.hpp"
+#include "render/ui_renderer.hpp"
+#include "render/window.hpp"
+
+namespace app {
+
+namespace {
+
+// Most steps run for one drawn frame; a longer stall is dropped rather than caught up.
+constexpr int kMaxStepsPerFrame = 5;
+
+// One game: content, runtime, physics and the scenes, started the way the headless run starts.
+class GameSession {
+  public:
+    explicit GameSession(const WindowOptions& o)
+        : content_(GameContent::load(GameContent::defaultFolder())),
+          runtime_(engine::Runtime::Options{o.run.seed}),
+          physics_(runtime_) {
+        for (const auto& [k, v] : o.run.intPrefs) engine::Prefs::setInt(k, v);
+        for (const auto& [k, v] : o.run.stringPrefs) engine::Prefs::setString(k, v);
+        GameController::ResetStatics();
+        registerScenes(content_);
+        if (o.autoplay >= 0) {
+            engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
+            engine::dontDestroyOnLoad(runnerObj);
+            auto* runner = runnerObj->addComponent<LevelRunner>();
+            runner->levelsToPlay = std::max(1, o.autoplay);
+            runner->printLines = !o.run.quiet;
+        }
+        engine::SceneManager::loadScene(kBaseScene);
+        engine::Application::clearQuitRequest();
+        history_.capture(runtime_);
+    }
+
+    void step() {
+        runtime_.step();
+        history_.capture(runtime_);
+    }
+    engine::Runtime& runtime() { return runtime_; }
+    const render::PoseHistory& history() const { return history_; }
+
+  private:
+    GameContent content_;  // the scenes build from it, so it outlives the runtime
+    engine::Runtime runtime_;
+    engine::PhysicsWorld physics_;
+    render::PoseHistory history_;
+};
+
+render::UiRenderer::Project projector(const render::SceneRenderer& r) {
+    return [&r](engine::Vector3 world, engine::Vector2& px) { return r.project(world, px); };
+}
+
+// Mouse, touch, space bar and controller A all act as the finger; it is down while any is.
+class FingerSources {
+  public:
+    void set(int source, bool down) {
+        bool before = any();
+        held_[source] = down;
+        if (any() != before) engine::Input::setFingerDown(any());
+    }
+    bool held(int source) const { return held_[source]; }
+    enum { Mouse, Touch, Key, Pad, Count };
+
+  private:
+    bool any() const { return std::any_of(std::begin(held_), std::end(held_), [](bool b) { return b; }); }
+    bool held_[Count] = {};
+};
+
+}  // namespace
+
+bool runWindowed(const WindowOptions& o, std::string& error) {
+    render::Window window;
+    render::WindowSettings ws;
+    ws.width = o.width;
+    ws.height = o.height;
+    ws.vsync = o.vsync;
+    ws.samples = o.samples;
+    if (!window.open(ws, error)) return false;
+    spdlog::info("window: OpenGL renderer {}", window.glRenderer());
+
+    auto session = std::make_unique<GameSession>(o);
+    render::SceneRenderer renderer;
+    Inspector inspector;
+    inspector.visible = o.inspector;
+    engine::AudioMixer mixer;
+    mixer.open((GameContent::defaultFolder() / "sounds").string());
+
+    std::vector<SDL_GameController*> pads;
+    engine::Input::setVibrator([&pads] {
+        for (SDL_GameController* p : pads) SDL_GameControllerRumble(p, 0x5000, 0xa000, 150);
+    });
+
+    int w = 0, h = 0;
+    window.drawableSize(w, h);
+    engine::UiSystem::setScreenSize(w, h);
+    FingerSources finger;
+    bool paused = false;
+    auto setPaused = [&](bool p) {
+        if (p == paused) return;
+        paused = p;
+        session->runtime().applicationPause(p);
+    };
+    auto toPixels = [&](float x, float y) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window.handle(), &ww, &wh);
+        return engine::Vector2{x * static_cast<float>(w) / static_cast<float>(std::max(1, ww)),
+                               y * static_cast<float>(h) / static_cast<float>(std::max(1, wh))};
+    };
+    auto press = [&](engine::Vector2 p, int source) {
+        engine::Input::setPointer(p);
+        if (!engine::UiSystem::pointerDown(p)) finger.set(source, true);
+    };
+    auto release = [&](engine::Vector2 p, int source) {
+        engine::Input::setPointer(p);
+        engine::UiSystem::pointerUp(p);
+        if (finger.held(source)) finger.set(source, false);
+    };
+
+    const double fixed = engine::Time::fixedDeltaTime();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double accumulator = 0;
+    Inspector::Timings timings;
+    bool running = true;
+    bool quitSent = false;
+    while (running) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            ImGui_ImplSDL2_ProcessEvent(&ev);
+            const bool uiMouse = inspector.visible && ImGui::GetIO().WantCaptureMouse;
+            const bool uiKeys = inspector.visible && ImGui::GetIO().WantCaptureKeyboard;
+            switch (ev.type) {
+                case SDL_QUIT:
+                    running = false;
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (ev.window.event) {
+                        case SDL_WINDOWEVENT_CLOSE:
+                            running = false;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            setPaused(true);
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                            setPaused(false);
+                            break;
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            window.drawableSize(w, h);
+                            engine::UiSystem::setScreenSize(w, h);
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) window.toggleFullscreen();
+                    if (ev.key.keysym.sym == SDLK_F1 && !ev.key.repeat)
+                        inspector.visible = !inspector.visible;
+                    if (uiKeys) break;
+                    if (ev.key.keysym.sym == SDLK_ESCAPE && !ev.key.repeat)
+                        engine::Input::pressBack();
+                    if (ev.key.keysym.sym == SDLK_SPACE) finger.set(FingerSources::Key, true);
+                    break;
+                case SDL_KEYUP:
+                    if (ev.key.keysym.sym == SDLK_SPACE) finger.set(FingerSources::Key, false);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                        break;
+                    if (uiMouse) break;
+                    press(toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                          FingerSources::Mouse);
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                        break;
+                    release(toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                            FingerSources::Mouse);
+                    break;
+                case SDL_MOUSEMOTION: {
+                    if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                    auto p = toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                    engine::Input::setPointer(p);
+                    engine::UiSystem::pointerMove(p);
+                    break;
+                }
+                case SDL_MOUSEWHEEL:
+                    if (uiMouse) break;
+                    engine::UiSystem::scroll(engine::Input::pointer(), static_cast<float>(ev.wheel.y));
+                    break;
+                case SDL_FINGERDOWN:
+                    press({ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h)},
+                          FingerSources::Touch);
+                    break;
+                case SDL_FINGERMOTION: {
+                    engine::Vector2 p{ev.tfinger.x * static_cast<float>(w),
+                                      ev.tfinger.y * static_cast<float>(h)};
+                    engine::Input::setPointer(p);
+                    engine::UiSystem::pointerMove(p);
+                    break;
+                }
+                case SDL_FINGERUP:
+                    release({ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h)},
+                            FingerSources::Touch);
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    if (SDL_GameController* p = SDL_GameControllerOpen(ev.cdevice.which)) pads.push_back(p);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    std::erase_if(pads, [&](SDL_GameController* p) {
+                        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) != ev.cdevice.which)
+                            return false;
+                        SDL_GameControllerClose(p);
+                        return true;
+                    });
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) finger.set(FingerSources::Pad, true);
+                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) engine::Input::pressBack();
+                    break;
+                case SDL_CONTROLLERBUTTONUP:
+                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) finger.set(FingerSources::Pad, false);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!running) break;
+
+        const Uint64 now = SDL_GetPerformanceCounter();
+        accumulator += std::min(0.25, static_cast<double>(now - last) / freq);
+        timings.frameMs = static_cast<float>(static_cast<double>(now - last) / freq * 1000.0);
+        last = now;
+        int steps = 0;
+        const Uint64 stepStart = SDL_GetPerformanceCounter();
+        while (accumulator >= fixed && steps < kMaxStepsPerFrame) {
+            session->step();
+            accumulator -= fixed;
+            ++steps;
+            if (engine::Application::isQuitRequested()) break;
+        }
+        if (steps == kMaxStepsPerFrame) accumulator = std::min(accumulator, fixed);
+        timings.steps = steps;
+        timings.stepMs = steps ? static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - stepStart) / freq * 1000.0 / steps)
+                               : 0.0f;
+        mixer.update();
+        if (engine::Application::isQuitRequested()) break;
+
+        const float alpha = static_cast<float>(accumulator / fixed);
+        window.drawableSize(w, h);
+        renderer.draw(w, h, &session->history(), alpha,
+                      engine::Time::unscaledTime() + alpha * static_cast<float>(fixed));
+        window.beginImGuiFrame();
+        const auto project = projector(renderer);
+        render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), w, h, project);
+        inspector.draw(project, timings, renderer.stats());
+        window.endImGuiFrame();
+        window.swap();
+    }
+    if (!quitSent) {
+        session->runtime().applicationQuit();
+        quitSent = true;
+    }
+    engine::Input::setVibrator(nullptr);
+    mixer.close();
+    for (SDL_GameController* p : pads) SDL_GameControllerClose(p);
+    session.reset();
+    return true;
+}
+
+ScreenshotResult takeScreenshot(const WindowOptions& o) {
+    ScreenshotResult result;
+    render::Window::useOffscreenDriverIfNoDisplay();
+    render::Window window;
+    render::WindowSettings ws;
+    ws.width = o.width;
+    ws.height = o.height;
+    ws.visible = false;
+    ws.vsync = false;
+    ws.samples = 0;
+    if (!window.open(ws, result.error)) return result;
+    result.context = true;
+    result.glRenderer = window.glRenderer();
+    engine::UiSystem::setScreenSize(o.width, o.height);
+    {
+        GameSession session(o);
+        render::SceneRenderer renderer;
+        for (int i = 0; i < o.frames && !engine::Application::isQuitRequested(); ++i)
+            session.step();
+        render::RenderTarget target;
+        if (!target.create(o.width, o.height, o.samples)) {
+            result.error = "cannot create the offscreen framebuffer";
+            return result;
+        }
+        target.bind();
+        renderer.draw(o.width, o.height, &session.history(), 1.0f, engine::Time::unscaledTime());
+        window.beginImGuiFrame();
+        render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), o.width, o.height,
+                                 projector(renderer));
+        window.endImGuiFrame();
+        result.image = target.read();
+        session.runtime().applicationQuit();
+    }
+    if (!o.screenshot.empty()) {
+        result.written = render::writePng(o.screenshot, result.image);
+        if (!result.written) result.error = "cannot write " + o.screenshot.string();
+    }
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+// The game in a window: the fixed 60-steps-per-second simulation with an accumulator, drawing
+// between steps with interpolated poses, the screen UI and the developer inspector on top,
+// input from mouse, touch, keyboard and controllers, and sound. Also the screenshot run: N
+// fixed frames without waiting, the last one drawn and written as a PNG.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/headless.hpp"
+#include "render/image.hpp"
+
+namespace app {
+
+struct WindowOptions {
+    RunOptions run;     // seed, data folder and stored values (levels is ignored)
+    int autoplay = -1;  // levels the autopilot plays (it presses Play); -1: the player drives
+    std::filesystem::path screenshot;  // screenshot run: the PNG to write (may be empty)
+    int frames = 1;                    // screenshot run: fixed frames to run before drawing
+    int width = 1280, height = 720;
+    int samples = 4;  // multisampling
+    bool inspector = false;  // start with the inspector open
+    bool vsync = true;
+};
+
+// Plays in a window until it is closed (or the autopilot's levels are done). Returns false
+// when no window could be opened, with the reason in `error`.
+bool runWindowed(const WindowOptions& options, std::string& error);
+
+struct ScreenshotResult {
+    bool context = false;  // an OpenGL context could be created
+    bool written = false;  // the PNG was written (when a file was asked for)
+    render::Image image;
+    std::string glRenderer;
+    std::string error;
+};
+
+// Runs options.frames fixed frames of the game (through the base scene, like every run),
+// draws the last one with the UI and returns the picture; writes options.screenshot when set.
+// Uses SDL's offscreen driver when there is no display.
+ScreenshotResult takeScreenshot(const WindowOptions& options);
+
+}  // namespace app

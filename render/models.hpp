@@ -1,0 +1,32 @@
+// The procedural models the scene names: vehicles by style ("vehicle:<style>"), the headlight
+// flash, the fuel can, the key, the start and finish gantries, the roadside pieces of both
+// themes and the coin. Built once per name (and vehicle size) and kept on the GPU by the
+// renderer. Models stand on y = 0 and face +z.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/math.hpp"
+#include "render/mesh_builder.hpp"
+
+namespace render {
+
+// The vehicle style of a "vehicle:<style>" name, or empty for other names.
+std::string vehicleStyle(const std::string& model);
+// Whether the style is one the builder knows (others are drawn as a generic car).
+bool knownVehicleStyle(const std::string& style);
+// A plausible body box (width, height, length) for a style, used when the object has no box.
+engine::Vector3 defaultVehicleSize(const std::string& style);
+
+// Builds the named model. `size` is the body box of vehicles and the vehicle the headlights
+// belong to; other models ignore it. Unknown names give nothing.
+std::optional<MeshData> buildModel(const std::string& name, engine::Vector3 size);
+
+// A coin one unit across, standing upright and facing +z; the body colour is its gold.
+MeshData buildCoin();
+
+// The roadside theme a piece belongs to (0 countryside, 1 desert), or -1 for other models.
+int roadsideTheme(const std::string& model);
+
+}  // namespace render

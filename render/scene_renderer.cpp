@@ -1,0 +1,963 @@
+#include "render/scene_renderer.hpp"
+
+#include <epoxy/gl.h>
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/components.hpp"
+#include "engine/physics.hpp"
+#include "render/mesh_builder.hpp"
+#include "render/models.hpp"
+#include "render/pose_history.hpp"
+#include "render/surface_textures.hpp"
+
+namespace render {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Quaternion;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+SceneRenderer* gActive = nullptr;
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aColor;
+layout(location = 3) in vec2 aSlotEmit;
+layout(location = 4) in vec2 aUv;
+layout(location = 5) in vec4 iPosSize;
+layout(location = 6) in vec4 iColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform int uInstanced;
+uniform float uSpin;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vColor;
+out vec2 vSlotEmit;
+out vec2 vUv;
+out vec3 vInstColor;
+void main() {
+    vec4 world;
+    vec3 n;
+    if (uInstanced == 1) {
+        float a = uSpin + (iPosSize.x + iPosSize.z) * 0.07;
+        float c = cos(a), s = sin(a);
+        mat3 r = mat3(c, 0.0, -s, 0.0, 1.0, 0.0, s, 0.0, c);
+        world = vec4(iPosSize.xyz + r * (aPos * iPosSize.w), 1.0);
+        n = r * aNormal;
+        vInstColor = iColor.rgb;
+    } else {
+        world = uModel * vec4(aPos, 1.0);
+        n = mat3(uModel) * aNormal;
+        vInstColor = vec3(1.0);
+    }
+    vWorld = world.xyz;
+    vNormal = n;
+    vColor = aColor;
+    vSlotEmit = aSlotEmit;
+    vUv = aUv;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vColor;
+in vec2 vSlotEmit;
+in vec2 vUv;
+in vec3 vInstColor;
+uniform vec3 uBody;
+uniform vec3 uCabin;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, end, on
+uniform vec3 uCamPos;
+uniform int uTexMode;  // 0 none, 1 road (u along, v across), 2 ground (world xz)
+uniform sampler2D uTex;
+uniform float uTexScale;
+uniform float uAlpha;
+out vec4 fragColor;
+void main() {
+    int slot = int(vSlotEmit.x + 0.5);
+    vec3 body = uBody * vInstColor;
+    vec3 base;
+    if (slot == 0) base = vColor * body;
+    else if (slot == 1) base = vColor * uCabin;
+    else if (slot == 2) base = mix(vColor, uCabin * 0.6, 0.35);
+    else base = vColor;
+    if (uTexMode == 1) base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale)).rgb;
+    else if (uTexMode == 2) base *= texture(uTex, vWorld.xz * uTexScale).rgb;
+    vec3 toEye = uCamPos - vWorld;
+    float dist = length(toEye);
+    vec3 v = toEye / max(dist, 1e-4);
+    vec3 n = normalize(vNormal);
+    if (dot(n, v) < 0.0) n = -n;
+    float diff = max(dot(n, uSunDir), 0.0);
+    vec3 ambient = uAmbient * (0.75 + 0.35 * n.y);
+    vec3 lit = base * (ambient + uSunColor * diff);
+    vec3 h = normalize(v + uSunDir);
+    float spec = pow(max(dot(n, h), 0.0), slot == 2 ? 60.0 : 24.0);
+    if (slot == 2) lit += vec3(0.55) * spec + vec3(0.10, 0.13, 0.16) * (1.0 - abs(dot(n, v)));
+    else if (slot <= 1) lit += vec3(0.18) * spec;
+    lit = mix(lit, base * 1.15, vSlotEmit.y);
+    if (uFog.z > 0.5) {
+        float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+        lit = mix(lit, uFogColor, f * (1.0 - 0.6 * vSlotEmit.y));
+    }
+    fragColor = vec4(lit, uAlpha);
+}
+)";
+
+const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+uniform vec2 uTan;  // tan(fov/2) * aspect, tan(fov/2)
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uSunDir;
+out vec4 fragColor;
+void main() {
+    vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
+    float t = smoothstep(-0.01, 0.2, d.y);
+    vec3 c = mix(uHorizon, uTop, t);
+    float s = max(dot(d, uSunDir), 0.0);
+    c += vec3(1.0, 0.93, 0.75) * (pow(s, 600.0) * 0.9 + pow(s, 12.0) * 0.12);
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kSpriteVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aUvShape;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+out vec3 vUvShape;
+out vec4 vColor;
+out float vDist;
+void main() {
+    vUvShape = aUvShape;
+    vColor = aColor;
+    vDist = length(aPos - uCamPos);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kSpriteFs = R"(#version 330 core
+in vec3 vUvShape;
+in vec4 vColor;
+in float vDist;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+uniform int uAdditive;
+out vec4 fragColor;
+void main() {
+    vec2 p = vUvShape.xy * 2.0 - 1.0;
+    float a;
+    if (vUvShape.z < 0.5) {
+        a = 1.0 - smoothstep(0.35, 1.0, length(p));
+    } else if (vUvShape.z < 1.5) {
+        float d = length(max(abs(p) - vec2(0.55), 0.0)) / 0.45;
+        a = 1.0 - smoothstep(0.0, 1.0, d);
+    } else {
+        float l = length(p);
+        a = pow(max(1.0 - l, 0.0), 2.2);
+    }
+    vec3 c = vColor.rgb;
+    float f = uFog.z > 0.5 ? clamp((vDist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) : 0.0;
+    if (uAdditive == 1) {
+        fragColor = vec4(c * a * vColor.a * (1.0 - f), 1.0);
+    } else {
+        fragColor = vec4(mix(c, uFogColor, f), a * vColor.a);
+    }
+}
+)";
+
+GLuint compile(GLenum type, const char* src) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        spdlog::error("renderer: shader does not compile: {}", log);
+    }
+    return s;
+}
+
+GLuint program(const char* vs, const char* fs) {
+    GLuint p = glCreateProgram();
+    GLuint a = compile(GL_VERTEX_SHADER, vs), b = compile(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(p, a);
+    glAttachShader(p, b);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        spdlog::error("renderer: shader program does not link: {}", log);
+    }
+    glDeleteShader(a);
+    glDeleteShader(b);
+    return p;
+}
+
+GLuint textureFrom(const Image& img, bool repeat) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+        GLfloat maxAniso = 1;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(8.0f, maxAniso));
+    }
+    return t;
+}
+
+
+// A drawable range of a mesh with its bounding sphere, so far pieces of the road are skipped.
+struct Chunk {
+    GLsizei first = 0, count = 0;
+    Vector3 centre;
+    float radius = 0;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei count = 0;
+    Vector3 centre;
+    float radius = 0;
+    std::vector<Chunk> chunks;  // empty: draw everything
+};
+
+void destroyMesh(GpuMesh& m) {
+    if (m.ebo) glDeleteBuffers(1, &m.ebo);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    m = {};
+}
+
+void setVertexLayout() {
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(9 * sizeof(float)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(11 * sizeof(float)));
+}
+
+// Uploads geometry; with chunkTriangles > 0 the index range is split into pieces with bounds.
+GpuMesh upload(const MeshData& data, int chunkTriangles = 0) {
+    GpuMesh m;
+    if (data.empty()) return m;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    setVertexLayout();
+    glBindVertexArray(0);
+    m.count = static_cast<GLsizei>(data.indices.size());
+    Vector3 lo = data.boundsMin(), hi = data.boundsMax();
+    m.centre = (lo + hi) * 0.5f;
+    m.radius = (hi - lo).magnitude() * 0.5f;
+    if (chunkTriangles > 0) {
+        const size_t step = static_cast<size_t>(chunkTriangles) * 3;
+        for (size_t first = 0; first < data.indices.size(); first += step) {
+            size_t last = std::min(data.indices.size(), first + step);
+            Vector3 a{1e30f, 1e30f, 1e30f}, b{-1e30f, -1e30f, -1e30f};
+            for (size_t i = first; i < last; ++i) {
+                const Vertex& v = data.vertices[data.indices[i]];
+                a = {std::min(a.x, v.px), std::min(a.y, v.py), std::min(a.z, v.pz)};
+                b = {std::max(b.x, v.px), std::max(b.y, v.py), std::max(b.z, v.pz)};
+            }
+            m.chunks.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(last - first),
+                                (a + b) * 0.5f, (b - a).magnitude() * 0.5f});
+        }
+    }
+    return m;
+}
+
+// The shoulders and guard rails along both edges of a road strip (two vertices per centre
+// point: left then right).
+MeshData roadsideStrips(const engine::Mesh& road) {
+    MeshData out;
+    MeshBuilder b(out);
+    const size_t pairs = road.vertices.size() / 2;
+    if (pairs < 2) return out;
+    const Color gravel{0.47f, 0.45f, 0.41f}, rail{0.78f, 0.8f, 0.83f}, post{0.55f, 0.57f, 0.6f};
+    auto edge = [&](size_t k, int side) { return road.vertices[2 * k + (side < 0 ? 0 : 1)]; };
+    auto outward = [&](size_t k, int side) {
+        Vector3 d = edge(k, side) - edge(k, -side);
+        d.y = 0;
+        return d.normalized();
+    };
+    for (size_t k = 0; k + 1 < pairs; ++k) {
+        for (int side : {-1, 1}) {
+            Vector3 e0 = edge(k, side), e1 = edge(k + 1, side);
+            Vector3 o0 = outward(k, side), o1 = outward(k + 1, side);
+            if ((e1 - e0).sqrMagnitude() > 60 * 60) continue;  // the strip's closing seam
+            const Vector3 down{0, -0.02f, 0};
+            b.color(gravel);
+            b.quad(e0 + down, e1 + down, e1 + o1 * 2.6f + down * 2, e0 + o0 * 2.6f + down * 2);
+            // Rail: a band on posts, 1.4 units outside the edge.
+            Vector3 r0 = e0 + o0 * 1.4f, r1 = e1 + o1 * 1.4f;
+            b.color(rail);
+            b.quad(r0 + Vector3{0, 0.45f, 0}, r1 + Vector3{0, 0.45f, 0},
+                   r1 + Vector3{0, 0.78f, 0}, r0 + Vector3{0, 0.78f, 0});
+            b.quad(r0 + Vector3{0, 0.78f, 0}, r1 + Vector3{0, 0.78f, 0},
+                   r1 + o1 * 0.12f + Vector3{0, 0.8f, 0}, r0 + o0 * 0.12f + Vector3{0, 0.8f, 0});
+            b.color(post);
+            Vector3 along = (e1 - e0).normalized();
+            for (float t : {0.0f, 0.5f}) {
+                Vector3 p = Vector3::lerpUnclamped(r0, r1, t) + o0 * 0.12f;
+                Vector3 a = along * 0.08f;
+                b.quad(p - a, p + a, p + a + Vector3{0, 0.82f, 0}, p - a + Vector3{0, 0.82f, 0});
+                b.quad(p - a, p - a + o0 * 0.16f, p - a + o0 * 0.16f + Vector3{0, 0.82f, 0},
+                       p - a + Vector3{0, 0.82f, 0});
+            }
+        }
+    }
+    return out;
+}
+
+MeshData roadSurface(const engine::Mesh& mesh) {
+    MeshData out;
+    out.vertices.reserve(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const Vector3 p = mesh.vertices[i];
+        const Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : Vector2{};
+        out.vertices.push_back(
+            {p.x, p.y, p.z, 0, 1, 0, 1, 1, 1, static_cast<float>(Slot::Fixed), 0, uv.x, uv.y});
+    }
+    for (int i : mesh.triangles)
+        if (i >= 0 && static_cast<size_t>(i) < mesh.vertices.size())
+            out.indices.push_back(static_cast<std::uint32_t>(i));
+    out.indices.resize(out.indices.size() / 3 * 3);
+    return out;
+}
+
+struct SpriteVertex {
+    float x, y, z;
+    float u, v, shape;
+    float r, g, b, a;
+};
+
+class SpriteBatch {
+  public:
+    void init() {
+        glGenVertexArrays(1, &vao_);
+        glBindVertexArray(vao_);
+        glGenBuffers(1, &vbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        const GLsizei stride = sizeof(SpriteVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(6 * sizeof(float)));
+        glBindVertexArray(0);
+    }
+    void destroy() {
+        if (vbo_) glDeleteBuffers(1, &vbo_);
+        if (vao_) glDeleteVertexArrays(1, &vao_);
+        vbo_ = vao_ = 0;
+    }
+    void clear() { verts_.clear(); }
+    // A quad centred at c spanned by half axes a and b.
+    void add(Vector3 c, Vector3 a, Vector3 b, Color col, float shape) {
+        Vector3 p[4] = {c - a - b, c + a - b, c + a + b, c - a + b};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i : {0, 1, 2, 0, 2, 3})
+            verts_.push_back({p[i].x, p[i].y, p[i].z, uv[i][0], uv[i][1], shape, col.r, col.g,
+                              col.b, col.a});
+    }
+    bool empty() const { return verts_.empty(); }
+    int draw() {
+        if (verts_.empty()) return 0;
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(SpriteVertex)),
+                     verts_.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+        glBindVertexArray(0);
+        return 1;
+    }
+
+  private:
+    GLuint vao_ = 0, vbo_ = 0;
+    std::vector<SpriteVertex> verts_;
+};
+
+struct MeshUniforms {
+    GLint model, viewProj, instanced, spin, body, cabin, sunDir, sunColor, ambient, fogColor, fog,
+        camPos, texMode, tex, texScale, alpha;
+};
+
+}  // namespace
+
+struct SceneRenderer::Impl {
+    GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0;
+    GLuint skyVao = 0;
+    MeshUniforms u{};
+    GLuint roadTexture = 0, groundTexture[2] = {0, 0};
+    std::unordered_map<std::string, GpuMesh> models;
+    std::unordered_set<std::string> unknown;
+    struct RoadEntry {
+        engine::ObjectId id = 0;
+        int revision = -1;
+        size_t vertexCount = 0;
+        GpuMesh surface, strips;
+    };
+    std::unordered_map<const engine::MeshFilter*, RoadEntry> roads;
+    GpuMesh ground;
+    GpuMesh coin;
+    GLuint instanceVbo = 0;
+    SpriteBatch alphaSprites, glowSprites;
+    std::vector<float> instanceData;
+    struct Thumb {
+        GLuint fbo = 0, texture = 0, depth = 0;
+    };
+    std::unordered_map<std::string, Thumb> thumbs;
+    std::unordered_map<std::string, GLuint> named;
+
+    Vector3 sunDir = Vector3{0.38f, 0.82f, -0.42f}.normalized();
+
+    const GpuMesh* model(const std::string& name, Vector3 size) {
+        std::string key = name;
+        if (!vehicleStyle(name).empty() || name == "headlights") {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "|%.2f,%.2f,%.2f", size.x, size.y, size.z);
+            key += buf;
+        }
+        auto it = models.find(key);
+        if (it != models.end()) return it->second.count ? &it->second : nullptr;
+        auto data = buildModel(name, size);
+        if (!data) {
+            if (unknown.insert(name).second)
+                spdlog::warn("renderer: no model named '{}'; it is not drawn", name);
+            models[key] = {};
+            return nullptr;
+        }
+        GpuMesh& m = models[key] = upload(*data, data->indices.size() > 30000 ? 2000 : 0);
+        return m.count ? &m : nullptr;
+    }
+};
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {
+    Impl& r = *impl_;
+    r.meshProgram = program(kMeshVs, kMeshFs);
+    r.skyProgram = program(kSkyVs, kSkyFs);
+    r.spriteProgram = program(kSpriteVs, kSpriteFs);
+    auto loc = [&](const char* n) { return glGetUniformLocation(r.meshProgram, n); };
+    r.u = {loc("uModel"),    loc("uViewProj"), loc("uInstanced"), loc("uSpin"),
+           loc("uBody"),     loc("uCabin"),    loc("uSunDir"),    loc("uSunColor"),
+           loc("uAmbient"),  loc("uFogColor"), loc("uFog"),       loc("uCamPos"),
+           loc("uTexMode"),  loc("uTex"),      loc("uTexScale"),  loc("uAlpha")};
+    glGenVertexArrays(1, &r.skyVao);
+    r.roadTexture = textureFrom(makeRoadImage(256, 512), false);
+    r.groundTexture[0] = textureFrom(makeGroundImage(256, 0), true);
+    r.groundTexture[1] = textureFrom(makeGroundImage(256, 1), true);
+    {
+        MeshData g;
+        MeshBuilder b(g);
+        b.quad({-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1});
+        r.ground = upload(g);
+    }
+    r.coin = upload(buildCoin());
+    // Per-instance position + size and colour for the coins.
+    glBindVertexArray(r.coin.vao);
+    glGenBuffers(1, &r.instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(0));
+    glVertexAttribDivisor(5, 1);
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(6, 1);
+    glBindVertexArray(0);
+    r.alphaSprites.init();
+    r.glowSprites.init();
+    gActive = this;
+}
+
+SceneRenderer::~SceneRenderer() {
+    Impl& r = *impl_;
+    for (auto& [k, m] : r.models) destroyMesh(m);
+    for (auto& [k, e] : r.roads) {
+        destroyMesh(e.surface);
+        destroyMesh(e.strips);
+    }
+    destroyMesh(r.ground);
+    destroyMesh(r.coin);
+    if (r.instanceVbo) glDeleteBuffers(1, &r.instanceVbo);
+    r.alphaSprites.destroy();
+    r.glowSprites.destroy();
+    for (auto& [k, t] : r.thumbs) {
+        glDeleteFramebuffers(1, &t.fbo);
+        glDeleteTextures(1, &t.texture);
+        glDeleteRenderbuffers(1, &t.depth);
+    }
+    glDeleteTextures(1, &r.roadTexture);
+    glDeleteTextures(2, r.groundTexture);
+    glDeleteVertexArrays(1, &r.skyVao);
+    glDeleteProgram(r.meshProgram);
+    glDeleteProgram(r.skyProgram);
+    glDeleteProgram(r.spriteProgram);
+    if (gActive == this) gActive = nullptr;
+}
+
+SceneRenderer* SceneRenderer::active() {
+    return gActive;
+}
+
+namespace {
+
+void setMeshMatrix(const MeshUniforms& u, const Mat4& m) {
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, m.data());
+}
+
+void setColors(const MeshUniforms& u, Color body, Color cabin) {
+    glUniform3f(u.body, body.r, body.g, body.b);
+    glUniform3f(u.cabin, cabin.r, cabin.g, cabin.b);
+}
+
+}  // namespace
+
+void SceneRenderer::draw(int width, int height, const PoseHistory* history, float alpha,
+                         float seconds) {
+    Impl& r = *impl_;
+    stats_ = {};
+    width_ = width;
+    height_ = height;
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+
+    engine::Runtime* rt = engine::Runtime::currentOrNull();
+    engine::Camera* cam = rt ? engine::Camera::mainCamera() : nullptr;
+    const Color bg = cam ? cam->backgroundColor : Color{0.45f, 0.65f, 0.9f, 1};
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!cam) {
+        drawn_ = false;
+        return;
+    }
+    auto poseOf = [&](const GameObject& o) {
+        return history ? history->pose(o, alpha) : worldPose(o);
+    };
+    const Pose camPose = poseOf(*cam->gameObject());
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
+    const Mat4 proj = Mat4::perspective(cam->fieldOfView, aspect, cam->nearClip, cam->farClip);
+    const Mat4 view = Mat4::view(camPose.position, camPose.rotation);
+    viewProj_ = proj * view;
+    drawn_ = true;
+    const Vector3 camPos = camPose.position;
+    const Vector3 camFwd = camPose.rotation * Vector3::forward();
+    const bool fog = engine::RenderSettings::fog;
+    const Color fogColor = engine::RenderSettings::fogColor;
+    const float fogStart = engine::RenderSettings::fogStartDistance;
+    const float fogEnd = engine::RenderSettings::fogEndDistance;
+    const float drawDistance = std::min(cam->farClip, fog ? fogEnd * 1.05f : cam->farClip);
+    auto visible = [&](Vector3 centre, float radius) {
+        Vector3 d = centre - camPos;
+        float dist = d.magnitude();
+        if (dist - radius > drawDistance) return false;
+        return Vector3::dot(d, camFwd) > -radius - 2.0f;
+    };
+
+    // Which roadside theme is on show decides the ground.
+    int theme = 0;
+    rt->forEachObject([&](const GameObject& o) {
+        if (auto* mr = o.getComponent<engine::MeshRenderer>();
+            mr && mr->enabled && roadsideTheme(mr->model) == 1 && o.activeInHierarchy())
+            theme = 1;
+    });
+
+    // Sky.
+    {
+        glUseProgram(r.skyProgram);
+        auto sl = [&](const char* n) { return glGetUniformLocation(r.skyProgram, n); };
+        Vector3 right = camPose.rotation * Vector3::right(), up = camPose.rotation * Vector3::up();
+        float t = std::tan(cam->fieldOfView * engine::kDeg2Rad * 0.5f);
+        glUniform3f(sl("uRight"), right.x, right.y, right.z);
+        glUniform3f(sl("uUp"), up.x, up.y, up.z);
+        glUniform3f(sl("uForward"), camFwd.x, camFwd.y, camFwd.z);
+        glUniform2f(sl("uTan"), t * aspect, t);
+        glUniform3f(sl("uTop"), bg.r, bg.g, bg.b);
+        Color hz = fog ? Color::lerp(bg, fogColor, 0.85f) : bg;
+        glUniform3f(sl("uHorizon"), hz.r, hz.g, hz.b);
+        glUniform3f(sl("uSunDir"), r.sunDir.x, r.sunDir.y, r.sunDir.z);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(r.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        ++stats_.drawCalls;
+    }
+
+    glUseProgram(r.meshProgram);
+    const MeshUniforms& u = r.u;
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj_.data());
+    glUniform1i(u.instanced, 0);
+    glUniform1f(u.spin, seconds * 2.5f);
+    glUniform3f(u.sunDir, r.sunDir.x, r.sunDir.y, r.sunDir.z);
+    glUniform3f(u.sunColor, 0.78f, 0.74f, 0.66f);
+    const Color amb = engine::RenderSettings::ambientLight;
+    glUniform3f(u.ambient, amb.r * 1.25f, amb.g * 1.25f, amb.b * 1.25f);
+    glUniform3f(u.fogColor, fogColor.r, fogColor.g, fogColor.b);
+    glUniform3f(u.fog, fogStart, fogEnd, fog ? 1.0f : 0.0f);
+    glUniform3f(u.camPos, camPos.x, camPos.y, camPos.z);
+    glUniform1i(u.tex, 0);
+    glUniform1f(u.alpha, 1.0f);
+    glActiveTexture(GL_TEXTURE0);
+
+    auto drawMesh = [&](const GpuMesh& m, bool culled) {
+        glBindVertexArray(m.vao);
+        if (m.chunks.empty() || !culled) {
+            glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
+            stats_.triangles += m.count / 3;
+            return;
+        }
+        // Neighbouring visible chunks are merged into one call.
+        GLsizei runFirst = -1, runCount = 0;
+        auto flush = [&] {
+            if (runCount > 0) {
+                glDrawElements(GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<size_t>(runFirst) *
+                                                       sizeof(std::uint32_t)));
+                ++stats_.drawCalls;
+                stats_.triangles += runCount / 3;
+            }
+            runFirst = -1;
+            runCount = 0;
+        };
+        for (const Chunk& c : m.chunks) {
+            if (!visible(c.centre, c.radius)) {
+                flush();
+                continue;
+            }
+            if (runFirst < 0) runFirst = c.first;
+            runCount += c.count;
+        }
+        flush();
+    };
+
+    // Ground: a wide square under the camera.
+    {
+        glBindTexture(GL_TEXTURE_2D, r.groundTexture[theme]);
+        glUniform1i(u.texMode, 2);
+        glUniform1f(u.texScale, 1.0f / 22.0f);
+        float half = std::max(drawDistance * 1.2f, 200.0f);
+        setMeshMatrix(u, Mat4::trs({camPos.x, -0.08f, camPos.z}, Quaternion::identity(),
+                                   {half, 1, half}));
+        setColors(u, Color::white(), Color::white());
+        drawMesh(r.ground, false);
+    }
+
+    r.alphaSprites.clear();
+    r.glowSprites.clear();
+
+    // Road meshes and everything with a MeshRenderer.
+    std::vector<const engine::ParticleSystem*> particleSystems;
+    rt->forEachObject([&](const GameObject& o) {
+        if (o.isDestroying() || !o.activeInHierarchy()) return;
+        if (auto* ps = o.getComponent<engine::ParticleSystem>(); ps && ps->particleCount() > 0)
+            particleSystems.push_back(ps);
+        auto* mr = o.getComponent<engine::MeshRenderer>();
+        if (!mr || !mr->enabled || mr->model.empty()) return;
+        ++stats_.objects;
+        if (auto* mf = o.getComponent<engine::MeshFilter>()) {
+            const engine::Mesh& mesh = mf->mesh;
+            auto& e = r.roads[mf];
+            if (e.id != o.instanceId() || e.revision != mesh.revision ||
+                e.vertexCount != mesh.vertices.size()) {
+                destroyMesh(e.surface);
+                destroyMesh(e.strips);
+                e.id = o.instanceId();
+                e.revision = mesh.revision;
+                e.vertexCount = mesh.vertices.size();
+                e.surface = upload(roadSurface(mesh), 256);
+                if (mr->model == "road") e.strips = upload(roadsideStrips(mesh), 1024);
+            }
+            if (!e.surface.count) return;
+            const Pose p = poseOf(o);
+            setMeshMatrix(u, Mat4::trs(p.position, p.rotation, p.scale));
+            setColors(u, mr->color, mr->emission);
+            if (mr->model == "road") {
+                glBindTexture(GL_TEXTURE_2D, r.roadTexture);
+                glUniform1i(u.texMode, 1);
+                glUniform1f(u.texScale, 0.25f);
+            } else {
+                glUniform1i(u.texMode, 0);
+            }
+            // Chunks are culled in world space, so only identity poses use them.
+            const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
+            drawMesh(e.surface, culled);
+            glUniform1i(u.texMode, 0);
+            if (e.strips.count) drawMesh(e.strips, culled);
+            return;
+        }
+        Vector3 size{};
+        const bool vehicle = !vehicleStyle(mr->model).empty();
+        Vector3 boxCentre{};
+        if (vehicle) {
+            if (auto* box = o.getComponent<engine::BoxCollider>()) {
+                size = box->size;
+                boxCentre = box->center;
+            }
+        } else if (mr->model == "headlights") {
+            if (const engine::Transform* parent = o.transform().parent())
+                if (auto* box = parent->gameObject()->getComponent<engine::BoxCollider>())
+                    size = box->size;
+        }
+        const GpuMesh* m = r.model(mr->model, size);
+        if (!m) return;
+        const Pose p = poseOf(o);
+        const Vector3 worldCentre = p.position + p.rotation * m->centre;
+        if (!visible(worldCentre, m->radius * std::max({p.scale.x, p.scale.y, p.scale.z})))
+            return;
+        // Vehicle models stand on the box's floor.
+        Vector3 offset{};
+        if (vehicle && size.y > 0) offset = {boxCentre.x, boxCentre.y - size.y / 2, boxCentre.z};
+        setMeshMatrix(u, Mat4::trs(p.position + p.rotation * Vector3::scale(offset, p.scale),
+                                   p.rotation, p.scale));
+        setColors(u, mr->color, mr->emission);
+        glUniform1i(u.texMode, 0);
+        drawMesh(*m, false);
+        if (vehicle) {
+            Vector3 s = size.x > 0 ? size : defaultVehicleSize(vehicleStyle(mr->model));
+            Vector3 right = p.rotation * Vector3::right(), fwd = p.rotation * Vector3::forward();
+            right.y = fwd.y = 0;
+            r.alphaSprites.add(p.position + Vector3{0, 0.05f, 0}, right * (s.x * 0.66f),
+                               fwd * (s.z * 0.56f), Color{0, 0, 0, 0.5f}, 1);
+        } else if (mr->model == "headlights") {
+            Vector3 s = size.x > 0 ? size : Vector3{2.1f, 1.5f, 4.6f};
+            Vector3 right = p.rotation * Vector3::right(), fwd = p.rotation * Vector3::forward();
+            Vector3 camRight = camPose.rotation * Vector3::right();
+            Vector3 camUp = camPose.rotation * Vector3::up();
+            const float lx = s.x / 2 - s.x * 0.145f;
+            for (float side : {-1.0f, 1.0f})
+                r.glowSprites.add(p.position + right * (side * lx) + fwd * 0.3f, camRight * 1.5f,
+                                  camUp * 1.5f, Color{1, 0.95f, 0.8f, 0.9f}, 2);
+            // Light thrown on the road ahead.
+            r.glowSprites.add(Vector3{p.position.x, 0.06f, p.position.z} + fwd * 6.0f,
+                              right * (s.x * 1.3f), fwd * 6.0f, Color{0.5f, 0.48f, 0.4f, 0.7f}, 0);
+        }
+    });
+
+    // Particles: coins as spinning coins, everything else as soft billboards.
+    {
+        Vector3 camRight = camPose.rotation * Vector3::right();
+        Vector3 camUp = camPose.rotation * Vector3::up();
+        r.instanceData.clear();
+        for (const engine::ParticleSystem* ps : particleSystems) {
+            const bool coin = ps->model == "coin";
+            const bool billboard = ps->model == "particle" || ps->model.empty();
+            if (!coin && !billboard) {
+                if (r.unknown.insert(ps->model).second)
+                    spdlog::warn("renderer: particles of model '{}' are drawn as billboards",
+                                 ps->model);
+            }
+            for (const auto& pt : ps->particles()) {
+                if (pt.remainingLifetime <= 0) continue;
+                if (!visible(pt.position, pt.size)) continue;
+                ++stats_.particles;
+                if (coin) {
+                    r.instanceData.insert(r.instanceData.end(),
+                                          {pt.position.x, pt.position.y, pt.position.z, pt.size,
+                                           pt.color.r, pt.color.g, pt.color.b, pt.color.a});
+                } else {
+                    float h = pt.size * 0.5f;
+                    r.alphaSprites.add(pt.position, camRight * h, camUp * h, pt.color, 0);
+                }
+            }
+        }
+        if (!r.instanceData.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(r.instanceData.size() * sizeof(float)),
+                         r.instanceData.data(), GL_STREAM_DRAW);
+            glUniform1i(u.instanced, 1);
+            glUniform1i(u.texMode, 0);
+            setColors(u, Color::white(), Color::white());
+            glBindVertexArray(r.coin.vao);
+            const auto n = static_cast<GLsizei>(r.instanceData.size() / 8);
+            glDrawElementsInstanced(GL_TRIANGLES, r.coin.count, GL_UNSIGNED_INT, nullptr, n);
+            ++stats_.drawCalls;
+            stats_.triangles += r.coin.count / 3 * n;
+            glUniform1i(u.instanced, 0);
+        }
+    }
+
+    // Soft shadows and smoke, then glows, without writing depth.
+    glUseProgram(r.spriteProgram);
+    auto pl = [&](const char* n) { return glGetUniformLocation(r.spriteProgram, n); };
+    glUniformMatrix4fv(pl("uViewProj"), 1, GL_FALSE, viewProj_.data());
+    glUniform3f(pl("uCamPos"), camPos.x, camPos.y, camPos.z);
+    glUniform3f(pl("uFogColor"), fogColor.r, fogColor.g, fogColor.b);
+    glUniform3f(pl("uFog"), fogStart, fogEnd, fog ? 1.0f : 0.0f);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    glUniform1i(pl("uAdditive"), 0);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    stats_.drawCalls += r.alphaSprites.draw();
+    glUniform1i(pl("uAdditive"), 1);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    stats_.drawCalls += r.glowSprites.draw();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+bool SceneRenderer::project(Vector3 world, Vector2& pixels) const {
+    if (!drawn_ || width_ <= 0 || height_ <= 0) return false;
+    auto c = viewProj_.transform4(world);
+    if (c[3] <= 1e-4f) return false;
+    const float x = c[0] / c[3], y = c[1] / c[3];
+    pixels = {(x * 0.5f + 0.5f) * static_cast<float>(width_),
+              (1 - (y * 0.5f + 0.5f)) * static_cast<float>(height_)};
+    return true;
+}
+
+unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string& modelName,
+                                      Color body, Color cabin, int width, int height) {
+    Impl& r = *impl_;
+    if (auto it = r.thumbs.find(key); it != r.thumbs.end()) return it->second.texture;
+    Vector3 size = defaultVehicleSize(vehicleStyle(modelName));
+    const GpuMesh* m = r.model(modelName, vehicleStyle(modelName).empty() ? Vector3{} : size);
+    if (!m) return 0;
+
+    GLint prevFbo = 0, prevViewport[4];
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    glGetIntegerv(GL_VIEWPORT, prevViewport);
+    GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST),
+              scissor = glIsEnabled(GL_SCISSOR_TEST);
+
+    Impl::Thumb t;
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const float fov = 30;
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(1, height));
+    const Vector3 dir = Vector3{0.85f, 0.5f, 1.0f}.normalized();
+    const float dist = m->radius / std::sin(fov * 0.5f * engine::kDeg2Rad) * 0.95f;
+    const Vector3 eye = m->centre + dir * dist;
+    const Quaternion look = Quaternion::lookRotation(-dir, Vector3::up());
+    const Mat4 vp = Mat4::perspective(fov, aspect, 0.1f, dist * 3) * Mat4::view(eye, look);
+    const MeshUniforms& u = r.u;
+    glUseProgram(r.meshProgram);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, vp.data());
+    glUniform1i(u.instanced, 0);
+    glUniform3f(u.sunDir, r.sunDir.x, r.sunDir.y, r.sunDir.z);
+    glUniform3f(u.sunColor, 0.8f, 0.77f, 0.7f);
+    glUniform3f(u.ambient, 0.6f, 0.6f, 0.65f);
+    glUniform3f(u.fog, 0, 1, 0);
+    glUniform3f(u.camPos, eye.x, eye.y, eye.z);
+    glUniform1i(u.texMode, 0);
+    glUniform1f(u.alpha, 1.0f);
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, Mat4::identity().data());
+    setColors(u, body, cabin);
+    glBindVertexArray(m->vao);
+    glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    glUseProgram(0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
+    if (blend) glEnable(GL_BLEND);
+    if (!depth) glDisable(GL_DEPTH_TEST);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    r.thumbs[key] = t;
+    return t.texture;
+}
+
+unsigned int SceneRenderer::namedTexture(const std::string& name) {
+    Impl& r = *impl_;
+    if (name == "road") return r.roadTexture;
+    if (name == "ground:countryside") return r.groundTexture[0];
+    if (name == "ground:desert") return r.groundTexture[1];
+    return 0;
+}
+
+}  // namespace render

@@ -1,0 +1,65 @@
+// Draws the loaded scenes with OpenGL 3.3: the sky (the main camera's background colour,
+// fading into the fog colour at the horizon), a ground plane coloured by the roadside theme,
+// the road mesh with its generated texture, shoulders and guard rails, every active
+// MeshRenderer as its procedural model (vehicles take their size from the object's box), the
+// particle systems (coins as gold coins, smoke and sparkles as soft billboards) and soft
+// shadows under the vehicles. One directional sun, the scene's ambient light and linear fog.
+// It reads the scene only and keeps GPU meshes per model name.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "render/gl_math.hpp"
+
+namespace render {
+
+class PoseHistory;
+
+struct FrameStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int objects = 0;
+    int particles = 0;
+};
+
+class SceneRenderer {
+  public:
+    // Needs a current OpenGL 3.3 context; compiles the shaders and makes the textures.
+    SceneRenderer();
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // The renderer of the current context, or null (named UI textures need it).
+    static SceneRenderer* active();
+
+    // Draws the scene from the main camera into the bound framebuffer. Poses come from
+    // `history` at `alpha` when given, else from the transforms as they are now. `seconds`
+    // drives the spinning coins.
+    void draw(int width, int height, const PoseHistory* history, float alpha, float seconds);
+
+    // The last drawn frame's projection of a world point into window pixels (y down); false
+    // when the point is behind the camera or nothing was drawn yet.
+    bool project(engine::Vector3 world, engine::Vector2& pixels) const;
+    const Mat4& viewProjection() const { return viewProj_; }
+    const FrameStats& stats() const { return stats_; }
+
+    // A model drawn into a width x height texture with a transparent background, seen from
+    // the front three-quarters; cached per key. 0 for an unknown model.
+    unsigned int thumbnail(const std::string& key, const std::string& model, engine::Color body,
+                           engine::Color cabin, int width, int height);
+    // A generated texture by name ("road", "ground:countryside", "ground:desert"), or 0.
+    unsigned int namedTexture(const std::string& name);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Mat4 viewProj_;
+    int width_ = 0, height_ = 0;
+    bool drawn_ = false;
+    FrameStats stats_;
+};
+
+}  // namespace render

@@ -1,0 +1,77 @@
+// The game window: SDL2 with an OpenGL 3.3 core context (through libepoxy), Dear ImGui set up
+// for it, and an offscreen render target for screenshots and benchmarks. With no display
+// SDL's offscreen (EGL) driver gives a context without a window on screen.
+#pragma once
+
+#include <string>
+
+#include "render/image.hpp"
+
+struct SDL_Window;
+
+namespace render {
+
+struct WindowSettings {
+    int width = 1280, height = 720;
+    bool visible = true;   // false: a hidden window (screenshots, tests, benchmarks)
+    bool vsync = true;
+    int samples = 4;       // multisampling of the window's framebuffer (0 off)
+    std::string title = "Lane Rush";
+};
+
+class Window {
+  public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Whether an X11 or Wayland display is named in the environment.
+    static bool hasDisplay();
+    // Selects SDL's offscreen driver when there is no display and no driver was chosen.
+    static void useOffscreenDriverIfNoDisplay();
+
+    // Creates the window, the GL context and ImGui (with the UI fonts). False with a reason.
+    bool open(const WindowSettings& settings, std::string& error);
+    void close();
+    bool isOpen() const { return window_ != nullptr; }
+
+    SDL_Window* handle() const { return window_; }
+    void drawableSize(int& width, int& height) const;
+    std::string glRenderer() const;
+    void toggleFullscreen();
+
+    void beginImGuiFrame();
+    void endImGuiFrame();  // renders ImGui's draw data into the bound framebuffer
+    void swap();
+
+  private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool imgui_ = false;
+    bool fullscreen_ = false;
+};
+
+// An offscreen colour + depth framebuffer, multisampled when asked, read back as a picture.
+class RenderTarget {
+  public:
+    RenderTarget() = default;
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    bool create(int width, int height, int samples);
+    void destroy();
+    void bind() const;
+    // Resolves the samples and reads the picture (top row first).
+    Image read() const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+  private:
+    unsigned int fbo_ = 0, color_ = 0, depth_ = 0;
+    unsigned int resolveFbo_ = 0, resolveColor_ = 0;
+    int width_ = 0, height_ = 0, samples_ = 0;
+};
+
+}  // namespace render

@@ -1,0 +1,177 @@
+#include "screens/page_settings.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<json> readJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) {
+        spdlog::warn("page settings: {} is missing; using the built-in values", file.string());
+        return std::nullopt;
+    }
+    try {
+        json j = json::parse(in, nullptr, true, /*ignore_comments=*/true);
+        if (!j.is_object()) throw std::runtime_error("not an object");
+        return j;
+    } catch (const std::exception& e) {
+        spdlog::error("page settings: {} is not a JSON object ({}); using the built-in values",
+                      file.string(), e.what());
+        return std::nullopt;
+    }
+}
+
+// Reads doc[key] into `out` when it has the right type; logs and keeps `out` otherwise.
+template <class T>
+void read(const json& doc, const char* key, T& out, const std::string& file) {
+    if (!doc.contains(key)) return;
+    try {
+        out = doc.at(key).get<T>();
+    } catch (const std::exception& e) {
+        spdlog::error("page settings: {} '{}' has the wrong type ({}); keeping the built-in value",
+                      file, key, e.what());
+    }
+}
+
+// {"3": 5, ...} into a map of targets.
+void readTargets(const json& doc, const char* key, std::map<int, int>& out,
+                 const std::string& file) {
+    if (!doc.contains(key)) return;
+    const json& m = doc.at(key);
+    std::map<int, int> next;
+    try {
+        if (!m.is_object()) throw std::runtime_error("not an object");
+        for (const auto& [from, to] : m.items()) next[std::stoi(from)] = to.get<int>();
+    } catch (const std::exception& e) {
+        spdlog::error("page settings: {} '{}' is not a map of targets ({}); keeping the built-in "
+                      "one",
+                      file, key, e.what());
+        return;
+    }
+    out = std::move(next);
+}
+
+void readOffer(const json& doc, const char* key, VehicleOffer& out, const std::string& file) {
+    if (!doc.contains(key)) return;
+    const json& o = doc.at(key);
+    if (!o.is_object()) {
+        spdlog::error("page settings: {} '{}' is not an object; keeping the built-in offer", file,
+                      key);
+        return;
+    }
+    VehicleOffer v = out;
+    read(o, "price", v.price, file);
+    read(o, "tested_vehicle", v.testedVehicle, file);
+    read(o, "unlocked_vehicle", v.unlockedVehicle, file);
+    out = v;
+}
+
+// Logs keys a settings file has but nothing reads (a typo would otherwise go unnoticed).
+void warnUnknown(const json& doc, std::initializer_list<const char*> known, const std::string& file) {
+    for (const auto& [key, value] : doc.items()) {
+        if (key.starts_with("_")) continue;  // comments
+        bool found = false;
+        for (const char* k : known) found = found || key == k;
+        if (!found) spdlog::warn("page settings: {} has an unknown key '{}' (ignored)", file, key);
+    }
+}
+
+}  // namespace
+
+PageSettings PageSettings::load(const std::filesystem::path& folder) {
+    PageSettings s;
+    if (auto g = readJson(folder / "garage.json")) {
+        const std::string f = "garage.json";
+        warnUnknown(*g,
+                    {"carprices", "carousel_ease", "carousel_step", "initial_vehicle_index",
+                     "first_offer", "second_offer"},
+                    f);
+        std::vector<int> prices = s.carprices;
+        read(*g, "carprices", prices, f);
+        if (prices.empty()) {
+            spdlog::error("page settings: garage.json 'carprices' is empty; keeping the built-in "
+                          "prices");
+        } else {
+            s.carprices = prices;
+        }
+        read(*g, "carousel_ease", s.carouselEase, f);
+        read(*g, "carousel_step", s.carouselStep, f);
+        read(*g, "initial_vehicle_index", s.initialCarSelIndex, f);
+        readOffer(*g, "first_offer", s.firstOffer, f);
+        readOffer(*g, "second_offer", s.secondOffer, f);
+    }
+    if (auto r = readJson(folder / "ranks.json")) {
+        warnUnknown(*r, {"titles"}, "ranks.json");
+        if (r->contains("titles") && (*r)["titles"].is_array() && !(*r)["titles"].empty()) {
+            std::vector<RankTitle> titles;
+            for (const auto& t : (*r)["titles"]) {
+                if (!t.is_object() || !t.contains("title") || !t["title"].is_string()) {
+                    spdlog::error("page settings: ranks.json has a title without a 'title' text; "
+                                  "keeping the built-in titles");
+                    titles.clear();
+                    break;
+                }
+                RankTitle rt;
+                rt.title = t["title"].get<std::string>();
+                read(t, "rank_up_text", rt.rankUpText, "ranks.json");
+                read(t, "badge", rt.badge, "ranks.json");
+                titles.push_back(std::move(rt));
+            }
+            if (!titles.empty()) s.titles = std::move(titles);
+        } else if (r->contains("titles")) {
+            spdlog::error("page settings: ranks.json 'titles' is not a list of titles; keeping "
+                          "the built-in titles");
+        }
+    }
+    if (auto w = readJson(folder / "rewards.json")) {
+        const std::string f = "rewards.json";
+        warnUnknown(*w,
+                    {"mission_reward", "vehicle_target_next", "vehicle_target_first",
+                     "overtake_target_next", "overtake_random_from", "overtake_random_min",
+                     "overtake_random_max", "level_target_next", "video_coins",
+                     "chest_prize_step", "chest_prize_steps", "video_keys"},
+                    f);
+        read(*w, "mission_reward", s.missionReward, f);
+        readTargets(*w, "vehicle_target_next", s.vehicleTargetNext, f);
+        read(*w, "vehicle_target_first", s.vehicleTargetFirst, f);
+        readTargets(*w, "overtake_target_next", s.overtakeTargetNext, f);
+        read(*w, "overtake_random_from", s.overtakeRandomFrom, f);
+        read(*w, "overtake_random_min", s.overtakeRandomMin, f);
+        read(*w, "overtake_random_max", s.overtakeRandomMax, f);
+        readTargets(*w, "level_target_next", s.levelTargetNext, f);
+        read(*w, "video_coins", s.videoCoins, f);
+        read(*w, "chest_prize_step", s.chestPrizeStep, f);
+        read(*w, "chest_prize_steps", s.chestPrizeSteps, f);
+        read(*w, "video_keys", s.videoKeys, f);
+        if (s.overtakeRandomMax < s.overtakeRandomMin) {
+            spdlog::error("page settings: rewards.json overtake_random_max {} is below its min "
+                          "{}; using {} to {}",
+                          s.overtakeRandomMax, s.overtakeRandomMin, 15, 29);
+            s.overtakeRandomMin = 15;
+            s.overtakeRandomMax = 29;
+        }
+        if (s.chestPrizeSteps < 1) {
+            spdlog::error("page settings: rewards.json chest_prize_steps {} is below 1; using 4",
+                          s.chestPrizeSteps);
+            s.chestPrizeSteps = 4;
+        }
+    }
+    return s;
+}
+
+const PageSettings& PageSettings::shipped() {
+    static const PageSettings settings = [] {
+        const char* env = std::getenv("LANERUSH_ASSETS");
+        std::filesystem::path folder = env && *env ? env : LANERUSH_ASSET_DIR;
+        return load(folder);
+    }();
+    return settings;
+}

@@ -1,0 +1,57 @@
+// Small helpers the result, garage, rank, mission and gift-box pages share.
+#pragma once
+
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/ui.hpp"
+#include "framework/plugin_manager.hpp"
+#include "presentation/audio_controller.hpp"
+#include "race/game_controller.hpp"
+#include "screens/ui_manager.hpp"
+
+namespace result_pages {
+
+// The race controller's sound player (the pages' sounds come from it), or null.
+inline AudioController* audio() {
+    GameController* gc = GameController::main;
+    return gc ? gc->getComponent<AudioController>() : nullptr;
+}
+inline void playButtonSound() {
+    if (auto* a = audio()) a->PlayButtonSound();
+}
+inline void playCashCollectSound() {
+    if (auto* a = audio()) a->PlayCashCollectSound();
+}
+inline void playClip(const std::string& name) {
+    if (auto* a = audio()) a->PlayClip(name);
+}
+
+// The screens of the loaded level, as a rewarded-video callback reaches them (never through a
+// reference kept from before the video).
+inline UIManager* liveScreens() {
+    GameController* gc = GameController::main;
+    return gc ? gc->_ui : nullptr;
+}
+
+inline void setText(engine::Text* t, const std::string& s) {
+    if (t) t->text = s;
+}
+inline void setShown(engine::GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+inline void setInteractable(engine::GameObject* o, bool on) {
+    if (!o) return;
+    if (auto* b = o->getComponent<engine::Button>()) b->interactable = on;
+}
+inline void setInteractable(engine::Button* b, bool on) {
+    if (b) b->interactable = on;
+}
+
+// The integer a text shows; `fallback` (logged) when it holds something else.
+int shownNumber(const engine::Text* t, int fallback);
+
+// The slow pulse the reward and second-chance buttons share: 0.8 x 0.8 over 0.5 s, ping-pong.
+void pulse(engine::GameObject* button);
+
+}  // namespace result_pages

@@ -1,0 +1,189 @@
+// Level complete (page 4) and level failed (page 5): the payout, plain or doubled after a
+// rewarded video, the five-second countdown with its second chance, the page interstitials and
+// the hand-over to the rank pages or the menu.
+#include <spdlog/spdlog.h>
+
+#include "screens/result_pages_common.hpp"
+#include "screens/ui_manager.hpp"
+
+using namespace result_pages;
+
+namespace {
+constexpr float kCollectSeconds = 1.5f;     // plain payout to the rank pages
+constexpr float kDoubledSeconds = 2.0f;     // doubled payout to the rank pages
+constexpr float kCountTweenSeconds = 0.4f;  // the coin total's count tween
+constexpr int kCountdownFrom = 5;           // the fail page's seconds
+constexpr float kMenuAfterFailSeconds = 2.5f;
+constexpr int kFirstLevelWithAds = 3;  // result interstitials from the third completed level on
+}  // namespace
+
+void UIManager::LevelComplete() {
+    islcclick = false;
+    const int m = GameController::CurrentMissionId();
+    setText(LevelName, "LEVEL " + std::to_string(m));
+    // Reopening the page (after the gift box) restarts the pulse rather than stacking it.
+    if (LCRewardbtn) engine::Tween::stop(LCRewardbtn);
+    pulse(LCRewardbtn);
+    if (GameController::isbonuslevel) setText(LevelName, "BONUS LEVEL");
+    const int gained = GameController::main ? GameController::main->levelgainedcoins : 0;
+    setText(LCCoins, std::to_string(GameController::Coins() + gained));
+    playClip("complete");
+    ReportPage("LC_page");
+    ShowLCAd();
+    spdlog::error("Completed Level:::{}", m);
+    // The first-completion reports of levels 1, 2, 3, 5, 10, 25 and 30 belong to the local
+    // data record's flags; the game has no local data file yet, so they are skipped.
+}
+
+void UIManager::ShowLCAd() {
+    if (PluginManager::Instance && GameController::CurrentMissionId() >= kFirstLevelWithAds)
+        PluginManager::Instance->ShowLevelCompletedInterstitialAd();
+}
+
+void UIManager::ShowLFAd() {
+    if (PluginManager::Instance && GameController::CurrentMissionId() >= kFirstLevelWithAds)
+        PluginManager::Instance->ShowLevelFailedInterstitialAd();
+}
+
+void UIManager::OnClaimClick() {
+    if (islcclick) return;
+    if (GameController* gc = GameController::main)
+        GameController::setCoins(GameController::Coins() + gc->levelgainedcoins);
+    setShown(levelcompleteparticle, true);
+    playCashCollectSound();
+    invoke("ContinueFromLC", kCollectSeconds);
+    setShown(winningparticles, false);
+    islcclick = true;
+    ReportPage("LC_page_claim");
+}
+
+void UIManager::OnDoubleRewardClick() {
+    if (islcclick) return;
+    setShown(winningparticles, false);
+    if (PluginManager* hub = PluginManager::Instance) {
+        hub->ShowRewardVideoWithCallback([](bool rewarded) {
+            if (!rewarded) return;
+            if (UIManager* ui = liveScreens()) ui->DoubleRewardSuccess();
+        });
+        ReportPage("LC_page_2xreward");
+    }
+}
+
+void UIManager::DoubleRewardSuccess() {
+    // The doubled payout replaces the plain one: 2 x the level's coins in all, never 3 x.
+    const int gained = GameController::main ? GameController::main->levelgainedcoins : 0;
+    const int total = GameController::Coins() + 2 * gained;
+    AddLCCoins(total, total);
+    GameController::setCoins(total);
+    setText(LCCoins, std::to_string(GameController::Coins()));
+    invoke("ContinueFromLC", kDoubledSeconds);
+    setShown(levelcompleteparticle, true);
+    islcclick = true;
+    setInteractable(LCRewardbtn, false);
+}
+
+void UIManager::AddLCCoins(int fromValue, int toValue) {
+    engine::TweenArgs a;
+    a.time = kCountTweenSeconds;
+    a.ease = engine::EaseType::linear;
+    a.onUpdate = [this](float v) { CoinsTxtUpdate(static_cast<int>(std::lround(v))); };
+    engine::Tween::valueTo(gameObject(), static_cast<float>(fromValue),
+                           static_cast<float>(toValue), a);
+}
+
+void UIManager::CoinsTxtUpdate(int val) {
+    setText(LCCoins, std::to_string(val));
+}
+
+void UIManager::ContinueFromLC() {
+    setShown(levelcompleteparticle, false);
+    if (GameController* gc = GameController::main) gc->levelgainedcoins = 0;
+    OnLCClose();
+}
+
+void UIManager::OnLCClose() {
+    if (IsStageComplete(GameController::RankRateDispId(), GameController::CurrentMissionId(),
+                        static_cast<int>(pageSettings.titles.size()))) {
+        setShown(winningparticles, true);
+        ShowScreen(kRankUp);
+    } else {
+        ShowScreen(kRank);
+    }
+}
+
+void UIManager::OnCompleteUICLose() {
+    GameController::overtakevehiclecount = 0;
+    ShowMenu();
+}
+
+void UIManager::OnShareClick() {
+    if (PluginManager* hub = PluginManager::Instance) {
+        hub->NativeShare(NativeShare::COMMON);
+        ReportPage("LC_page_share");
+    }
+}
+
+// ---- level failed ----
+
+void UIManager::LevelFail() {
+    if (runTimeRoutine_.isRunning()) stopCoroutine(runTimeRoutine_);
+    runTimeRoutine_ = startCoroutine(RunTime());
+    setInteractable(WatchVideoBtn, true);
+    setText(FailTimer, std::to_string(kCountdownFrom));
+    const int level = GameController::CurrentMissionId() + 1;
+    setText(LevelName2, "LEVEL " + std::to_string(level));
+    if (WatchVideoBtn) {
+        engine::Tween::stop(WatchVideoBtn->gameObject());
+        pulse(WatchVideoBtn->gameObject());
+    }
+    if (statuscheck == 2) setText(failtext, "Out of fuel!");
+    if (PluginManager::Instance) {
+        ReportPage("LF_page");
+        ReportPage("LF_page_L_" + std::to_string(level));
+    }
+}
+
+engine::Routine UIManager::RunTime() {
+    // The digits read 5 when the page opens, then one less every second down to 0; the radial
+    // fill follows from the first second on.
+    for (int i = kCountdownFrom - 1; i >= 0; --i) {
+        co_await engine::wait::seconds(1.0f);
+        if (failimagefiller)
+            failimagefiller->fillAmount = static_cast<float>(i) / static_cast<float>(kCountdownFrom);
+        setText(FailTimer, std::to_string(i));
+        playButtonSound();
+    }
+    if (WatchVideoBtn) {
+        WatchVideoBtn->interactable = false;
+        engine::Tween::stop(WatchVideoBtn->gameObject());
+        WatchVideoBtn->transform().localScale = engine::Vector3::one();
+    }
+    playClip("fail");
+    if (GameController* gc = GameController::main) gc->RevertKeyCOllected();
+    ShowLFAd();
+    invoke("ShowMenu", kMenuAfterFailSeconds);
+}
+
+void UIManager::WatchVideoToReplay() {
+    if (PluginManager* hub = PluginManager::Instance) {
+        hub->ShowRewardVideoWithCallback([](bool rewarded) {
+            if (!rewarded) return;
+            if (UIManager* ui = liveScreens()) ui->WatchVIdeoReplaySuccess();
+        });
+    }
+    ReportPage("LF_page_video");
+}
+
+void UIManager::WatchVIdeoReplaySuccess() {
+    stopAllCoroutines();
+    GameController* gc = GameController::main;
+    if (gc) gc->ResetAll();
+    ShowScreen(kInRace);
+    if (gc) gc->availablefuel = 100;
+}
+
+void UIManager::OnFailUIClose() {
+    if (PluginManager::Instance) PluginManager::Instance->ShowLevelFailedInterstitialAd();
+    if (GameController* gc = GameController::main) gc->RevertKeyCOllected();
+    engine::SceneManager::loadScene(engine::SceneManager::activeScene().name);
+}

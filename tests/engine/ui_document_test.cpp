@@ -1,0 +1,304 @@
+// UI documents: JSON nodes become objects with rect transforms and UI components; bad input is
+// logged and skipped or defaulted.
+#include "engine/ui_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/runtime.hpp"
+#include "tests/support/log_capture.hpp"
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using nlohmann::json;
+namespace ui = engine::ui;
+
+void expectColor(Color a, Color b) {
+    EXPECT_NEAR(a.r, b.r, 1e-3f);
+    EXPECT_NEAR(a.g, b.g, 1e-3f);
+    EXPECT_NEAR(a.b, b.b, 1e-3f);
+    EXPECT_NEAR(a.a, b.a, 1e-3f);
+}
+
+class UiDocumentTest : public ::testing::Test {
+  protected:
+    engine::Runtime rt;
+};
+
+TEST(UiColorTest, ParsesHexFormsAndFallsBackOnAnythingElse) {
+    struct Case {
+        const char* text;
+        Color expected;
+    };
+    const Color fallback{0.1f, 0.2f, 0.3f, 0.4f};
+    const Case cases[] = {
+        {"#fff", {1, 1, 1, 1}},
+        {"#f00", {1, 0, 0, 1}},
+        {"#00ff00", {0, 1, 0, 1}},
+        {"#0000FF80", {0, 0, 1, 128 / 255.0f}},
+        {"#336699", {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1}},
+        {"", fallback},
+        {"fff", fallback},
+        {"#ff", fallback},
+        {"#ggg", fallback},
+        {"#12345", fallback},
+        {"#1234567890", fallback},
+        {"red", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectColor(ui::parseColor(c.text, fallback), c.expected);
+    }
+}
+
+TEST_F(UiDocumentTest, BuildsTheObjectsAndComponentsANodeNames) {
+    json doc = json::parse(R"({
+        "name": "Hud", "canvas": {"sortingOrder": 3},
+        "children": [
+            {"name": "Play", "anchor": "bottom", "rect": {"size": [300, 90], "pos": [0, 40]},
+             "scale": [1.5, 1.5, 1], "rotation": 15,
+             "image": {"sprite": "button_green", "color": "#ff000080"},
+             "button": {"interactable": false},
+             "children": [
+                 {"name": "Label", "rect": "stretch",
+                  "text": {"text": "PLAY", "size": 36, "bold": true, "align": "UpperLeft",
+                           "outline": "#000000aa", "color": "#ffff00"}}
+             ]},
+            {"name": "Fuel", "active": false,
+             "image": {"sprite": "bar_fill", "fill": "vertical", "origin": 1, "amount": 0.25,
+                       "clockwise": false, "raycast": false}},
+            {"name": "Video", "rawimage": {"texture": "thumb:x", "color": "#0f0"}}
+        ]})");
+    GameObject* root = ui::build(doc, nullptr, "hud.json");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->getComponent<engine::Canvas>(), nullptr);
+    EXPECT_EQ(root->getComponent<engine::Canvas>()->sortingOrder, 3);
+
+    auto* play = ui::find<engine::RectTransform>(root, "Play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->anchorMin, (engine::Vector2{0.5f, 0}));
+    EXPECT_EQ(play->anchorMax, (engine::Vector2{0.5f, 0}));
+    EXPECT_EQ(play->pivot, (engine::Vector2{0.5f, 0}));
+    EXPECT_EQ(play->sizeDelta, (engine::Vector2{300, 90}));
+    EXPECT_EQ(play->anchoredPosition(), (engine::Vector2{0, 40}));
+    EXPECT_EQ(play->transform().localScale, (engine::Vector3{1.5f, 1.5f, 1}));
+    EXPECT_NEAR(play->transform().localEulerAngles().z, 15.0f, 1e-3f);
+
+    auto* image = ui::find<engine::Image>(root, "Play");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->sprite, "button_green");
+    expectColor(image->color, {1, 0, 0, 128 / 255.0f});
+    EXPECT_EQ(image->type, engine::Image::Type::Simple);
+    auto* button = ui::find<engine::Button>(root, "Play");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->interactable);
+    EXPECT_EQ(button->targetGraphic, image);
+
+    auto* label = ui::find<engine::Text>(root, "Play/Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "PLAY");
+    EXPECT_EQ(label->fontSize, 36);
+    EXPECT_TRUE(label->bold);
+    EXPECT_EQ(label->alignment, engine::TextAnchor::UpperLeft);
+    expectColor(label->outlineColor, {0, 0, 0, 0xaa / 255.0f});
+    expectColor(label->color, {1, 1, 0, 1});
+    EXPECT_FALSE(label->raycastTarget);
+    auto* labelRect = label->getComponent<engine::RectTransform>();
+    EXPECT_EQ(labelRect->anchorMin, (engine::Vector2{0, 0}));
+    EXPECT_EQ(labelRect->anchorMax, (engine::Vector2{1, 1}));
+    EXPECT_EQ(labelRect->sizeDelta, (engine::Vector2{0, 0}));
+
+    auto* fuel = ui::find<engine::Image>(root, "Fuel");
+    ASSERT_NE(fuel, nullptr);
+    EXPECT_FALSE(fuel->gameObject()->activeSelf());
+    EXPECT_EQ(fuel->type, engine::Image::Type::Filled);
+    EXPECT_EQ(fuel->fillMethod, engine::Image::FillMethod::Vertical);
+    EXPECT_EQ(fuel->fillOrigin, 1);
+    EXPECT_FLOAT_EQ(fuel->fillAmount, 0.25f);
+    EXPECT_FALSE(fuel->fillClockwise);
+    EXPECT_FALSE(fuel->raycastTarget);
+    EXPECT_EQ(fuel->getComponent<engine::RectTransform>()->sizeDelta, (engine::Vector2{100, 100}));
+
+    auto* video = ui::find<engine::RawImage>(root, "Video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->texture, "thumb:x");
+    expectColor(video->color, {0, 1, 0, 1});
+}
+
+TEST_F(UiDocumentTest, InteractiveElementsFindTheirChildren) {
+    json doc = json::parse(R"({
+        "name": "Settings",
+        "children": [
+            {"name": "Sound", "toggle": {"isOn": false, "graphic": "On"}, "image": {},
+             "children": [{"name": "On", "image": {"sprite": "icon_sound_on"}}]},
+            {"name": "Quality", "dropdown": {"options": ["Low", "High"], "value": 1,
+                                              "caption": "Caption"},
+             "children": [{"name": "Caption", "text": {}}]},
+            {"name": "List", "scroll": {"content": "View/Content", "horizontal": true,
+                                         "vertical": false},
+             "children": [{"name": "View", "children": [{"name": "Content"}]}]}
+        ]})");
+    GameObject* root = ui::build(doc, nullptr);
+    ASSERT_NE(root, nullptr);
+    auto* toggle = ui::find<engine::Toggle>(root, "Sound");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isOn);
+    ASSERT_NE(toggle->graphic, nullptr);
+    EXPECT_EQ(toggle->graphic->name, "On");
+    EXPECT_FALSE(toggle->graphic->activeSelf());  // the "on" face follows the value
+
+    auto* dd = ui::find<engine::Dropdown>(root, "Quality");
+    ASSERT_NE(dd, nullptr);
+    EXPECT_EQ(dd->options, (std::vector<std::string>{"Low", "High"}));
+    EXPECT_EQ(dd->value, 1);
+    ASSERT_NE(dd->captionText, nullptr);
+    EXPECT_EQ(dd->captionText->text, "High");
+
+    auto* scroll = ui::find<engine::ScrollRect>(root, "List");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->horizontal);
+    EXPECT_FALSE(scroll->vertical);
+    EXPECT_EQ(scroll->content, ui::find<engine::RectTransform>(root, "List/View/Content"));
+}
+
+TEST_F(UiDocumentTest, MalformedNodesAreSkippedWithTheirChildren) {
+    LogCapture capture;
+    json doc = json::parse(R"({
+        "name": "Page",
+        "children": [
+            {"name": "Good"},
+            {"image": {"sprite": "panel"}, "children": [{"name": "Orphan"}]},
+            {"name": "", "image": {}},
+            42,
+            {"name": "BadChildren", "children": {"name": "x"}},
+            {"name": "AlsoGood"}
+        ]})");
+    GameObject* root = ui::build(doc, nullptr, "page.json");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->transform().childCount(), 2);
+    EXPECT_EQ(root->transform().getChild(0)->gameObject()->name, "Good");
+    EXPECT_EQ(root->transform().getChild(1)->gameObject()->name, "AlsoGood");
+    EXPECT_EQ(GameObject::find("Orphan"), nullptr);
+    std::string log = capture.text();
+    EXPECT_NE(log.find("page.json"), std::string::npos);
+    EXPECT_NE(log.find("BadChildren"), std::string::npos);
+
+    EXPECT_EQ(ui::build(json::array(), nullptr), nullptr);
+    EXPECT_EQ(ui::build(json::parse(R"({"name": 7})"), nullptr), nullptr);
+}
+
+TEST_F(UiDocumentTest, UnknownKeysAreLoggedOncePerDocumentAndIgnored) {
+    LogCapture capture;
+    json doc = json::parse(R"({
+        "name": "Page", "colour": "#fff",
+        "children": [
+            {"name": "A", "colour": "#000", "image": {"sprit": "panel"}},
+            {"name": "B", "text": {"text": "hi", "font": "serif"}}
+        ]})");
+    GameObject* root = ui::build(doc, nullptr, "page.json");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->transform().childCount(), 2);
+    std::string log = capture.text();
+    auto occurrences = [&](const std::string& needle) {
+        int n = 0;
+        for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(occurrences("'colour'"), 1);
+    EXPECT_EQ(occurrences("'image.sprit'"), 1);
+    EXPECT_EQ(occurrences("'text.font'"), 1);
+    EXPECT_EQ(ui::find<engine::Text>(root, "B")->text, "hi");
+
+    // A second document names them again.
+    ui::build(doc, nullptr, "page.json");
+    log = capture.text();
+    EXPECT_EQ(occurrences("'colour'"), 2);
+}
+
+TEST_F(UiDocumentTest, BadValuesKeepTheirDefaults) {
+    LogCapture capture;
+    json doc = json::parse(R"({
+        "name": "Odd", "active": "yes", "scale": [1, "2"], "anchor": "middle",
+        "rect": {"size": "big", "pos": [10, 20]},
+        "image": {"color": "blue", "fill": "diagonal", "amount": 3},
+        "text": {"size": "huge", "align": "Centre"}
+    })");
+    GameObject* obj = ui::build(doc, nullptr, "odd.json");
+    ASSERT_NE(obj, nullptr);
+    EXPECT_TRUE(obj->activeSelf());
+    EXPECT_EQ(obj->transform().localScale, engine::Vector3::one());
+    auto* rt = obj->getComponent<engine::RectTransform>();
+    EXPECT_EQ(rt->anchorMin, (engine::Vector2{0.5f, 0.5f}));
+    EXPECT_EQ(rt->sizeDelta, (engine::Vector2{100, 100}));
+    EXPECT_EQ(rt->anchoredPosition(), (engine::Vector2{10, 20}));
+    auto* image = obj->getComponent<engine::Image>();
+    expectColor(image->color, Color::white());
+    EXPECT_FLOAT_EQ(image->fillAmount, 1.0f);
+    auto* text = obj->getComponent<engine::Text>();
+    EXPECT_EQ(text->fontSize, 24);
+    EXPECT_EQ(text->alignment, engine::TextAnchor::MiddleCenter);
+    std::string log = capture.text();
+    for (const char* key : {"'active'", "'scale'", "'anchor'", "'rect.size'", "'image.color'",
+                            "'image.fill'", "'text.size'", "'text.align'"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(log.find(key), std::string::npos);
+    }
+}
+
+TEST_F(UiDocumentTest, MissingChildPathsAndPartsAreLogged) {
+    LogCapture capture;
+    json doc = json::parse(R"({"name": "P", "toggle": {"graphic": "Nope"}})");
+    GameObject* root = ui::build(doc, nullptr, "p.json");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getComponent<engine::Toggle>()->graphic, nullptr);
+    EXPECT_NE(capture.text().find("Nope"), std::string::npos);
+
+    EXPECT_EQ(ui::find<engine::Text>(root, "Missing/Label"), nullptr);
+    EXPECT_NE(capture.text().find("Missing/Label"), std::string::npos);
+    EXPECT_EQ(ui::find<engine::Text>(root, ""), nullptr);  // the root has no text either
+    EXPECT_EQ(ui::find<engine::Text>(nullptr, "x"), nullptr);
+}
+
+TEST_F(UiDocumentTest, BuildFileReadsCommentedJsonAndRejectsBrokenFiles) {
+    namespace fs = std::filesystem;
+    fs::path dir =
+        fs::temp_directory_path() /
+        ("lr_ui_doc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir);
+    {
+        std::ofstream(dir / "good.json") << "// a page\n{\"name\": \"Page\", /* note */ "
+                                            "\"children\": [{\"name\": \"A\"}]}";
+        std::ofstream(dir / "broken.json") << "{\"name\": \"Page\", ";
+    }
+    LogCapture capture;
+    GameObject* page = ui::buildFile((dir / "good.json").string(), nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->transform().childCount(), 1);
+    EXPECT_EQ(ui::buildFile((dir / "broken.json").string(), nullptr), nullptr);
+    EXPECT_NE(capture.text().find("broken.json"), std::string::npos);
+    EXPECT_EQ(ui::buildFile((dir / "missing.json").string(), nullptr), nullptr);
+    EXPECT_NE(capture.text().find("missing.json"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST_F(UiDocumentTest, BuildsUnderAParent) {
+    GameObject* canvas = GameObject::create("Canvas");
+    canvas->addComponent<engine::Canvas>();
+    canvas->addComponent<engine::RectTransform>();
+    LogCapture capture;
+    GameObject* page =
+        ui::build(json::parse(R"({"name": "Page", "canvas": {}})"), &canvas->transform());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->transform().parent(), &canvas->transform());
+    EXPECT_EQ(page->getComponent<engine::Canvas>(), nullptr);  // a canvas only on a root
+    EXPECT_NE(capture.text().find("canvas"), std::string::npos);
+}
+
+}  // namespace
