@@ -14,6 +14,7 @@
 #include "presentation/r_effects.hpp"
 #include "presentation/test.hpp"
 #include "presentation/ui_animators.hpp"
+#include "presentation/world_text_scale.hpp"
 #include "race/ai_track2.hpp"
 #include "race/ai_vehicle.hpp"
 #include "race/cameraa.hpp"
@@ -146,6 +147,7 @@ GameObject* buildTutorialTemplate() {
         tm->color = engine::ui::parseColor(l.value("color", "#ffffff"));
         y -= spacing;
     }
+    help->addComponent<WorldTextScale>();
     return help;
 }
 
@@ -185,7 +187,8 @@ REffects* buildEffects(UIManager* ui) {
                                             "",      "",         "Bonus", "Key",   "Praise"};
     GameObject* hud = ui->Screens[UIManager::kInRace];
     Transform* layer = hud->transform().find("Effects");
-    GameObject* root = layer ? layer->gameObject() : GameObject::create("Effects", &hud->transform());
+    GameObject* root =
+        layer ? layer->gameObject() : GameObject::create("Effects", &hud->transform());
     if (!layer) spdlog::warn("ui: the in-race page has no Effects layer; race effects are off");
     auto* fx = root->addComponent<REffects>();
     for (const char* name : kElements) {

@@ -60,7 +60,9 @@ nlohmann::json runAutoplay(const RunOptions& o) {
                                         {"frames", r.frames},
                                         {"overtakes", r.overtakes},
                                         {"levelgainedcoins", r.levelgainedcoins},
-                                        {"keys_collected", r.keys_collected}});
+                                        {"keys_collected", r.keys_collected},
+                                        {"coins", r.coins},
+                                        {"rank_title", r.rank_title}});
         }
     }
     report["prefs"] = storeAsJson();

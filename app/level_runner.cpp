@@ -6,9 +6,9 @@
 
 #include "app/autopilot.hpp"
 #include "app/game_scene.hpp"
+#include "engine/ui.hpp"
 #include "race/game_controller.hpp"
 #include "race/player.hpp"
-#include "engine/ui.hpp"
 #include "screens/ui_manager.hpp"
 
 void LevelRunner::pressPlay(UIManager* ui) {
@@ -35,12 +35,16 @@ void LevelRunner::pressPlay(UIManager* ui) {
 }
 
 bool LevelRunner::handleResultPage(UIManager* ui) {
-    // The result page is up: read it a moment, as a player would, then go back to the menu the
-    // way the pages do. A page pilot that presses the result pages' own buttons takes over here.
-    const int s = ui->currentscreen;
-    const bool resultPage = s == UIManager::kLevelComplete || s == UIManager::kLevelFailed ||
-                            s == UIManager::kGiftBox;
-    return resultPage && ++waited_ >= resultFrames;
+    // The result pages are up: the page pilot taps through them as a player would, and the
+    // pages end the level's flow themselves with a scene reload. Pages that never let go are
+    // left after resultFrameCap frames, so a run cannot hang on them.
+    pagePilot_.step(*ui);
+    if (++waited_ < resultFrameCap) return false;
+    spdlog::error(
+        "the result pages did not end level {}'s flow within {} frames (page {}); "
+        "leaving them",
+        GameController::currentlevel, resultFrameCap, pagePilot_.page());
+    return true;
 }
 
 void LevelRunner::Update() {
@@ -70,14 +74,26 @@ void LevelRunner::Update() {
             }
             break;
         case State::Ended:
-            if (gc && gc->_ui && handleResultPage(gc->_ui)) {
+            if (engine::SceneManager::activeScene().handle != sceneHandle_) {
+                // The pages reloaded the scene: the level's flow is over.
+                if (!records.empty()) {
+                    records.back().coins = GameController::Coins();
+                    records.back().rank_title = GameController::RankRateDispId();
+                    if (printLines) {
+                        std::printf("level %d flow ended: %d coins, rank title %d\n",
+                                    records.back().level, records.back().coins,
+                                    records.back().rank_title);
+                        std::fflush(stdout);
+                    }
+                }
                 if (static_cast<int>(records.size()) >= levelsToPlay) {
                     state_ = State::Done;
                     engine::Application::quit();
                 } else {
                     state_ = State::WaitScene;
-                    gc->_ui->ShowMenu();
                 }
+            } else if (gc && gc->_ui && handleResultPage(gc->_ui)) {
+                gc->_ui->ShowMenu();
             }
             break;
         default:
@@ -127,5 +143,6 @@ void LevelRunner::LateUpdate() {
     if (auto* pilot = gc->_player ? gc->_player->getComponent<Autopilot>() : nullptr)
         pilot->setEnabled(false);
     waited_ = 0;
+    pagePilot_ = PagePilot{};
     state_ = State::Ended;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/page_pilot.hpp"
 #include "engine/engine.hpp"
 
 class UIManager;
@@ -19,13 +20,18 @@ struct LevelRecord {
     int overtakes = 0;
     int levelgainedcoins = 0;
     int keys_collected = 0;
+    // After the level's result pages ended their flow: the coins held and RankRateDispId.
+    int coins = 0;
+    int rank_title = 0;
 };
 
 class LevelRunner : public engine::Behaviour {
   public:
     int levelsToPlay = 1;
     int menuFrames = 30;     // least frames on the menu before Play is pressed
-    int resultFrames = 150;  // frames a result page stays up before moving on
+    int resultFrames = 150;  // unused: the page pilot taps through the result pages
+    // Frames the result pages may take to end a level's flow before the runner leaves them.
+    int resultFrameCap = 60 * 90;
     long long maxFramesPerLevel = 60 * 60 * 5;
     bool printLines = true;
     std::vector<LevelRecord> records;
@@ -46,4 +52,5 @@ class LevelRunner : public engine::Behaviour {
     int waited_ = 0;
     long long startFrame_ = 0;
     int sceneHandle_ = 0;
+    PagePilot pagePilot_;
 };

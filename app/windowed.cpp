@@ -317,6 +317,7 @@ ScreenshotResult takeScreenshot(const WindowOptions& o) {
         }
         target.bind();
         renderer.draw(o.width, o.height, &session.history(), 1.0f, engine::Time::unscaledTime());
+        spdlog::info("DEBUG draws {} tris {} objects {} particles {}", renderer.stats().drawCalls, renderer.stats().triangles, renderer.stats().objects, renderer.stats().particles);
         window.beginImGuiFrame();
         render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), o.width, o.height,
                                  projector(renderer));

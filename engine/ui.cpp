@@ -194,6 +194,7 @@ ElementPose makePose(const Affine& parentMap, const Affine& own, const Box& box,
     pose.rect = {x0 * factor, gScreen.y - (y0 + h) * factor, w * factor, h * factor};
     pose.pivot = {p.x * factor, gScreen.y - p.y * factor};
     pose.rotation = std::atan2(m.b, m.a) * kRad2Deg;
+    pose.scale = {std::fabs(sx) * factor, std::fabs(sy) * factor};
     return pose;
 }
 

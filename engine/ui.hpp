@@ -185,6 +185,7 @@ struct ElementPose {
     ScreenRect rect;
     float rotation = 0;
     Vector2 pivot;
+    Vector2 scale{1, 1};  // window pixels per reference unit along the element's own axes
     bool clipped = false;
     ScreenRect clip;
 };

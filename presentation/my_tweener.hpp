@@ -12,12 +12,12 @@ class MyTweener : public engine::Behaviour {
     MyTweener() { registerCall<&MyTweener::Animate>("Animate"); }
 
     std::vector<engine::GameObject*> anims;
-    float timee = 1;          // each object's grow time
-    float delay = 0;          // before the first object grows
+    float timee = 1;  // each object's grow time
+    float delay = 0;  // before the first object grows
     float deltachange = 0.25f;
     engine::EaseType easingmethod = engine::EaseType::linear;
     engine::Vector3 scalevalues = engine::Vector3::one();
-    float edlay = 0;          // running delay of the next object
+    float edlay = 0;  // running delay of the next object
 
     // Shrinks every object of the group to scale 0.
     void Clearr();

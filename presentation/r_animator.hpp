@@ -8,9 +8,9 @@
 
 class RAnimator : public engine::Behaviour {
   public:
-    float v = 0;               // progress, 0 to 1
-    float totaltime = 1;       // seconds
-    std::int8_t seq = -1;      // -1 idle, 0 start pending, 1 moving
+    float v = 0;                 // progress, 0 to 1
+    float totaltime = 1;         // seconds
+    std::int8_t seq = -1;        // -1 idle, 0 start pending, 1 moving
     engine::Vector3 p1, p2, p3;  // start, control, end (world positions)
 
     // Adds a mover to `mtarget` and starts the first mover the object has (an earlier mover

@@ -8,8 +8,8 @@ REffects* REffects::main = nullptr;
 
 namespace {
 
-constexpr float kLabelRise = 50.0f;    // the bonus label rises this far while it fades
-constexpr float kKeyStartRise = 50.0f; // the key starts above the label's rest position
+constexpr float kLabelRise = 50.0f;     // the bonus label rises this far while it fades
+constexpr float kKeyStartRise = 50.0f;  // the key starts above the label's rest position
 constexpr float kKeyControlRise = 70.0f;
 constexpr float kKeyFlightSeconds = 1.5f;
 constexpr float kCoinFlightSeconds = 1.0f;

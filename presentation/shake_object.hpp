@@ -10,8 +10,8 @@ class ShakeObject : public engine::Behaviour {
   public:
     ShakeObject();
 
-    float power = 0.7f;          // shake radius
-    float duration = 1;          // shake length, used up at slowdownAmunt per second
+    float power = 0.7f;  // shake radius
+    float duration = 1;  // shake length, used up at slowdownAmunt per second
     float slowdownAmunt = 1;
     bool shouldShake = false;
     engine::Vector3 startPosition;

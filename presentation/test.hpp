@@ -10,8 +10,8 @@
 
 class Test : public engine::Behaviour {
   public:
-    std::vector<std::string> textures;   // by theme number
-    engine::MeshRenderer* mat = nullptr; // the piece's own material
+    std::vector<std::string> textures;    // by theme number
+    engine::MeshRenderer* mat = nullptr;  // the piece's own material
 
     void SetTexture(int no);
 

@@ -56,7 +56,10 @@ void addMoveMe(engine::GameObject* o, const json& s) {
     m->time = number(s, "time", m->time);
     m->randomWaitTime = static_cast<int>(number(s, "randomWaitTime", 2));
     o->transform().localPosition = {start.x, start.y, 0};
-    m->audioSource = o->getComponent<engine::AudioSource>();
+    if (auto snd = s.find("sound"); snd != s.end() && snd->is_string()) {
+        m->audioSource = o->addComponent<engine::AudioSource>();
+        m->audioSource->clip = {snd->get<std::string>()};
+    }
 }
 
 void addMyTweener(engine::GameObject* root, engine::GameObject* o, const json& s) {

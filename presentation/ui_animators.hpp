@@ -3,7 +3,8 @@
 //
 //   {"animators": [
 //     {"object": "Menu/Play/Shine",                 // path under the canvas root
-//      "MoveMe_EffectUI": {"start": [x, y], "end": [x, y], "time": 0.6, "randomWaitTime": 4}},
+//      "MoveMe_EffectUI": {"start": [x, y], "end": [x, y], "time": 0.6, "randomWaitTime": 4,
+//                          "sound": "lightsweep"}},
 //     {"object": "Menu", "MyTweener": {"anims": ["Play", "Buttons/Garage"], "time": 0.4,
 //      "delay": 0.1, "deltachange": 0.25, "ease": "easeOutBack", "scale": [1, 1, 1]}},
 //     {"object": "InRace/Fuel/Tank", "RUITweener": {"targets": [{"object": "InRace/Fuel/Tank",

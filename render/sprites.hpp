@@ -56,8 +56,8 @@ struct ImVec2;
 namespace render {
 
 // Draws a sprite into `list` over the rect [min, max] (window pixels), tinted.
-using SpriteFn = std::function<void(ImDrawList* list, const ImVec2& min, const ImVec2& max,
-                                    engine::Color tint)>;
+using SpriteFn =
+    std::function<void(ImDrawList* list, const ImVec2& min, const ImVec2& max, engine::Color tint)>;
 
 // Adds or replaces a sprite.
 void registerSprite(const std::string& name, SpriteFn fn);
@@ -73,8 +73,8 @@ void drawSprite(ImDrawList* list, const std::string& name, const ImVec2& min, co
 int vertexMark(ImDrawList* list);
 // Linear gradient from colour c0 at p0 to c1 at p1 over the vertices since `mark`; vertex alpha
 // (the anti-aliased edge) is kept.
-void shadeLinear(ImDrawList* list, int mark, const ImVec2& p0, const ImVec2& p1,
-                 engine::Color c0, engine::Color c1);
+void shadeLinear(ImDrawList* list, int mark, const ImVec2& p0, const ImVec2& p1, engine::Color c0,
+                 engine::Color c1);
 // Turns the vertices since `mark` by `degrees` (counter-clockwise as seen) about `pivot`.
 void rotateVertices(ImDrawList* list, int mark, const ImVec2& pivot, float degrees);
 

@@ -1,7 +1,333 @@
-// Placeholder: the UI drawing is being written.
+// Draws the screen UI with ImGui draw lists: every element the UI system lays out, in its
+// draw order, then the open drop-down list on top, then the 3D texts.
 #include "render/ui_renderer.hpp"
 
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <unordered_map>
+
+#include "engine/runtime.hpp"
+#include "engine/ui.hpp"
+#include "render/sprites.hpp"
+#include "render/textures.hpp"
+
 namespace render {
-void UiRenderer::loadFonts() {}
-void UiRenderer::draw(ImDrawList*, int, int, const Project&) {}
+
+namespace {
+
+using engine::Color;
+
+constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Pixel sizes baked into the atlas; a text uses the nearest one at or above its size and
+// scales it down, which keeps edges crisp.
+constexpr std::array<float, 5> kFontSizes{16, 24, 36, 54, 80};
+
+struct Fonts {
+    std::array<ImFont*, kFontSizes.size()> regular{};
+    std::array<ImFont*, kFontSizes.size()> bold{};
+};
+Fonts gFonts;
+
+// Our fonts belong to one ImGui context's atlas; a new context needs loadFonts() again.
+bool fontsInAtlas() {
+    if (!ImGui::GetCurrentContext()) return false;
+    ImFont* probe = gFonts.regular[0] ? gFonts.regular[0] : gFonts.bold[0];
+    if (!probe) return false;
+    const auto& fonts = ImGui::GetIO().Fonts->Fonts;
+    return std::find(fonts.begin(), fonts.end(), probe) != fonts.end();
+}
+bool gFontsUsable = false;  // checked once per draw
+
+ImU32 u32(Color c) {
+    auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+Color mul(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+ImFont* pickFont(float px, bool bold) {
+    if (!gFontsUsable) return ImGui::GetFont();
+    const auto& set = bold ? gFonts.bold : gFonts.regular;
+    for (size_t i = 0; i < kFontSizes.size(); ++i)
+        if (set[i] && kFontSizes[i] >= px * 0.92f) return set[i];
+    for (size_t i = kFontSizes.size(); i-- > 0;)
+        if (set[i]) return set[i];
+    return ImGui::GetFont();
+}
+
+// One line of a laid-out text.
+struct Line {
+    const char* begin;
+    const char* end;
+    float width;
+};
+
+std::vector<Line> breakLines(ImFont* font, float px, const std::string& text, float wrapWidth) {
+    std::vector<Line> lines;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    float scale = px / font->FontSize;
+    while (p <= end) {
+        const char* nl = std::find(p, end, '\n');
+        const char* q = p;
+        do {
+            const char* stop = nl;
+            if (wrapWidth > 0 && q < nl) {
+                stop = font->CalcWordWrapPositionA(scale, q, nl, wrapWidth);
+                if (stop <= q) stop = q + 1;  // a single glyph wider than the rect
+                stop = std::min(stop, nl);
+            }
+            const char* last = stop;
+            while (last > q && last[-1] == ' ') --last;
+            float w = font->CalcTextSizeA(px, FLT_MAX, 0, q, last).x;
+            lines.push_back({q, last, w});
+            q = stop;
+            while (q < nl && *q == ' ') ++q;
+        } while (q < nl);
+        if (nl == end) break;
+        p = nl + 1;
+    }
+    return lines;
+}
+
+void drawText(ImDrawList* dl, const engine::ScreenRect& r, const std::string& text, float px,
+              bool bold, engine::TextAnchor align, Color color, Color outline) {
+    if (text.empty() || px < 1 || color.a <= 0) return;
+    ImFont* font = pickFont(px, bold);
+    std::vector<Line> lines = breakLines(font, px, text, r.w > px ? r.w : 0);
+    float lineH = px * 1.1f;
+    float total = lineH * static_cast<float>(lines.size());
+    int a = static_cast<int>(align);
+    int col = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - total) / 2 : r.y + r.h - total;
+    float t = std::max(1.0f, px * 0.06f);
+    ImU32 main = u32(color), edge = u32(outline);
+    for (const Line& l : lines) {
+        float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - l.width) / 2 : r.x + r.w - l.width;
+        ImVec2 pos{std::round(x), std::round(y + (lineH - px) / 2)};
+        if (outline.a > 0) {
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (dx || dy)
+                        dl->AddText(font, px, {pos.x + dx * t, pos.y + dy * t}, edge, l.begin,
+                                    l.end);
+        }
+        dl->AddText(font, px, pos, main, l.begin, l.end);
+        y += lineH;
+    }
+}
+
+ImVec2 lo(const engine::ScreenRect& r) {
+    return {r.x, r.y};
+}
+ImVec2 hi(const engine::ScreenRect& r) {
+    return {r.x + r.w, r.y + r.h};
+}
+
+// The radial fill: a pie in the image colour, swept from the origin side.
+void drawPie(ImDrawList* dl, const engine::ScreenRect& r, const engine::Image& img, Color c) {
+    float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    if (amount <= 0) return;
+    ImVec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+    float rx = r.w / 2, ry = r.h / 2;
+    // Screen angles grow clockwise (y down); origin 0 top, 1 right, 2 bottom, 3 left.
+    float start = -engine::kPi / 2 + (img.fillOrigin % 4) * engine::kPi / 2;
+    float sweep = amount * 2 * engine::kPi * (img.fillClockwise ? 1.0f : -1.0f);
+    int steps = std::max(3, static_cast<int>(std::ceil(std::fabs(sweep) / (engine::kPi / 32))));
+    ImU32 col = u32(c);
+    ImDrawListFlags keep = dl->Flags;
+    dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    auto at = [&](float a) {
+        return ImVec2{centre.x + std::cos(a) * rx, centre.y + std::sin(a) * ry};
+    };
+    ImVec2 prev = at(start);
+    std::vector<ImVec2> rim{prev};
+    for (int i = 1; i <= steps; ++i) {
+        ImVec2 next = at(start + sweep * i / steps);
+        dl->AddTriangleFilled(centre, prev, next, col);
+        rim.push_back(next);
+        prev = next;
+    }
+    dl->Flags = keep;
+    dl->AddPolyline(rim.data(), static_cast<int>(rim.size()), col, 0, 1.0f);  // smooth rim
+}
+
+void drawImage(ImDrawList* dl, const engine::ElementPose& pose, const engine::Image& img,
+               Color tint) {
+    Color c = mul(img.color, tint);
+    if (c.a <= 0) return;
+    engine::ScreenRect r = pose.rect;
+    if (img.preserveAspect) {
+        float s = std::min(r.w, r.h);
+        r = {r.x + (r.w - s) / 2, r.y + (r.h - s) / 2, s, s};
+    }
+    const std::string& sprite = img.sprite.empty() ? std::string("white") : img.sprite;
+    if (img.type == engine::Image::Type::Simple) {
+        drawSprite(dl, sprite, lo(r), hi(r), c);
+        return;
+    }
+    float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    if (amount <= 0) return;
+    engine::ScreenRect clip = r;
+    switch (img.fillMethod) {
+        case engine::Image::FillMethod::Horizontal:
+            clip.w = r.w * amount;
+            if (img.fillOrigin == 1) clip.x = r.x + r.w - clip.w;
+            break;
+        case engine::Image::FillMethod::Vertical:
+            clip.h = r.h * amount;
+            if (img.fillOrigin == 0) clip.y = r.y + r.h - clip.h;  // from the bottom
+            break;
+        case engine::Image::FillMethod::Radial360:
+            drawPie(dl, r, img, c);
+            return;
+    }
+    dl->PushClipRect(lo(clip), hi(clip), true);
+    drawSprite(dl, sprite, lo(r), hi(r), c);
+    dl->PopClipRect();
+}
+
+void drawRawImage(ImDrawList* dl, const engine::ElementPose& pose, const engine::RawImage& raw,
+                  Color tint) {
+    Color c = mul(raw.color, tint);
+    if (c.a <= 0 || raw.texture.empty()) return;
+    unsigned int tex = uiTexture(raw.texture);
+    if (!tex) return;
+    // GL textures keep their bottom row first; uv rects count from the bottom left.
+    ImVec2 uv0{raw.uvMin.x, raw.uvMax.y}, uv1{raw.uvMax.x, raw.uvMin.y};
+    dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), lo(pose.rect),
+                 hi(pose.rect), uv0, uv1, u32(c));
+}
+
+void drawDropdownList(ImDrawList* dl, engine::Dropdown& dd) {
+    int n = static_cast<int>(dd.options.size());
+    if (n == 0) return;
+    engine::ScreenRect first = engine::UiSystem::dropdownOptionRect(dd, 0);
+    engine::ScreenRect last = engine::UiSystem::dropdownOptionRect(dd, n - 1);
+    drawSprite(dl, "card", {first.x, first.y}, {last.x + last.w, last.y + last.h}, Color::white());
+    float px = first.h * 0.45f;
+    if (dd.captionText) {
+        auto* rt = dd.captionText->getComponent<engine::RectTransform>();
+        if (rt) px = dd.captionText->fontSize * engine::UiSystem::pose(*rt).scale.y;
+    }
+    for (int i = 0; i < n; ++i) {
+        engine::ScreenRect row = engine::UiSystem::dropdownOptionRect(dd, i);
+        if (i == dd.value)
+            drawSprite(dl, "rounded", {row.x + 4, row.y + 3},
+                       {row.x + row.w - 4, row.y + row.h - 3}, {0.35f, 0.62f, 1, 0.35f});
+        drawText(dl, {row.x + 12, row.y, row.w - 24, row.h}, dd.options[static_cast<size_t>(i)], px,
+                 false, engine::TextAnchor::MiddleLeft, {0.15f, 0.18f, 0.24f, 1}, Color::clear());
+    }
+}
+
+void drawTextMeshes(ImDrawList* dl, const UiRenderer::Project& project) {
+    engine::Runtime* rt = engine::Runtime::currentOrNull();
+    if (!rt || !project) return;
+    rt->forEachObject([&](engine::GameObject& o) {
+        if (o.residence() == engine::Residence::Template || !o.activeInHierarchy()) return;
+        auto* tm = o.getComponent<engine::TextMesh>();
+        if (!tm || tm->text.empty()) return;
+        engine::Vector3 pos = o.transform().position();
+        engine::Vector2 at, above;
+        if (!project(pos, at) || !project(pos + engine::Vector3{0, tm->characterSize, 0}, above))
+            return;
+        float px = std::hypot(above.x - at.x, above.y - at.y);
+        if (px < 4) return;
+        px = std::min(px, 160.0f);
+        ImFont* font = pickFont(px, true);
+        std::vector<Line> lines = breakLines(font, px, tm->text, 0);
+        float w = 0;
+        for (const Line& l : lines) w = std::max(w, l.width);
+        float h = px * 1.1f * static_cast<float>(lines.size());
+        int a = static_cast<int>(tm->anchor);
+        float x = at.x - w * 0.5f * static_cast<float>(a % 3);
+        float y = at.y - h * 0.5f * static_cast<float>(a / 3);
+        drawText(dl, {x, y, w, h}, tm->text, px, true, tm->anchor, tm->color,
+                 {0, 0, 0, 0.6f * tm->color.a});
+    });
+}
+
+}  // namespace
+
+void UiRenderer::loadFonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (fontsInAtlas()) return;
+    gFonts = Fonts{};
+    if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();  // the inspector keeps its own font
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190,
+                                     0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
+    auto load = [&](const char* path, auto& set) {
+        if (!std::filesystem::exists(path)) {
+            spdlog::warn("ui font '{}' is missing; texts use the built-in font", path);
+            return;
+        }
+        for (size_t i = 0; i < kFontSizes.size(); ++i) {
+            ImFontConfig cfg;
+            cfg.OversampleH = kFontSizes[i] >= 36 ? 1 : 2;
+            cfg.OversampleV = 1;
+            cfg.PixelSnapH = true;
+            set[i] = io.Fonts->AddFontFromFileTTF(path, kFontSizes[i], &cfg, ranges);
+        }
+    };
+    load(kRegularFont, gFonts.regular);
+    load(kBoldFont, gFonts.bold);
+}
+
+void UiRenderer::draw(ImDrawList* list, int width, int height, const Project& project) {
+    if (!list) return;
+    gFontsUsable = fontsInAtlas();
+    engine::Vector2 size = engine::UiSystem::screenSize();
+    if (width > 0 && height > 0 && (size.x != width || size.y != height))
+        engine::UiSystem::setScreenSize(width, height);
+
+    // 3D texts belong to the world, so the screen UI covers them.
+    drawTextMeshes(list, project);
+
+    // Pressed and disabled tints by target graphic.
+    std::unordered_map<const engine::Graphic*, Color> tints;
+    engine::UiSystem::forEachPose(
+        [&](engine::RectTransform& rt, const engine::ElementPose&, const engine::Canvas&) {
+            for (engine::Selectable* s : rt.gameObject()->getComponents<engine::Selectable>()) {
+                const engine::Graphic* g =
+                    s->targetGraphic ? s->targetGraphic : rt.getComponent<engine::Graphic>();
+                if (g) tints[g] = s->tint();
+            }
+        });
+    auto tintOf = [&](const engine::Graphic* g) {
+        auto it = tints.find(g);
+        return it == tints.end() ? Color::white() : it->second;
+    };
+
+    engine::UiSystem::forEachPose(
+        [&](engine::RectTransform& rt, const engine::ElementPose& pose, const engine::Canvas&) {
+            engine::GameObject* o = rt.gameObject();
+            if (pose.rect.w <= 0 && pose.rect.h <= 0) return;
+            if (pose.clipped) {
+                if (pose.clip.w <= 0 || pose.clip.h <= 0) return;
+                list->PushClipRect(lo(pose.clip), hi(pose.clip), true);
+            }
+            int mark = vertexMark(list);
+            for (engine::Image* img : o->getComponents<engine::Image>())
+                drawImage(list, pose, *img, tintOf(img));
+            for (engine::RawImage* raw : o->getComponents<engine::RawImage>())
+                drawRawImage(list, pose, *raw, tintOf(raw));
+            for (engine::Text* text : o->getComponents<engine::Text>())
+                drawText(list, pose.rect, text->text, text->fontSize * pose.scale.y, text->bold,
+                         text->alignment, mul(text->color, tintOf(text)), text->outlineColor);
+            if (std::fabs(pose.rotation) > 0.01f)
+                rotateVertices(list, mark, {pose.pivot.x, pose.pivot.y}, pose.rotation);
+            if (pose.clipped) list->PopClipRect();
+        });
+
+    if (engine::Dropdown* dd = engine::UiSystem::openDropdown()) drawDropdownList(list, *dd);
+}
+
 }  // namespace render

@@ -93,6 +93,7 @@ void UIManager::ShowScreen(int screenIndex) {
         if (!Screens.empty()) setShown(Screens[0], false);
         return;
     }
+    if (Screens.empty()) return;  // a scene without pages (race tests)
     if (screenIndex >= static_cast<int>(Screens.size())) {
         spdlog::error("ShowScreen: no page {} (pages 0 to {}, 13 for none)", screenIndex,
                       static_cast<int>(Screens.size()) - 1);
@@ -104,20 +105,46 @@ void UIManager::ShowScreen(int screenIndex) {
 
 void UIManager::RunRefresh(int screenIndex) {
     switch (screenIndex) {
-        case kMenu: Menu(); break;
-        case kGarage: Upgrade(); break;
-        case kPiggyBank: PiggyBank(); break;
-        case kSettings: Settings(); break;
-        case kLevelComplete: LevelComplete(); break;
-        case kLevelFailed: LevelFail(); break;
-        case kInRace: break;
-        case kMissions: Missions(); break;
-        case kGiftBox: GiftBox(); break;
-        case kSpecialOffer: SpecialOffer(); break;
-        case kRank: Rank(); break;
-        case kRankUp: OnRankUpCongrats(); break;
-        case kVehicleUnlock: OnVehicleUnlock(); break;
-        default: break;
+        case kMenu:
+            Menu();
+            break;
+        case kGarage:
+            Upgrade();
+            break;
+        case kPiggyBank:
+            PiggyBank();
+            break;
+        case kSettings:
+            Settings();
+            break;
+        case kLevelComplete:
+            LevelComplete();
+            break;
+        case kLevelFailed:
+            LevelFail();
+            break;
+        case kInRace:
+            break;
+        case kMissions:
+            Missions();
+            break;
+        case kGiftBox:
+            GiftBox();
+            break;
+        case kSpecialOffer:
+            SpecialOffer();
+            break;
+        case kRank:
+            Rank();
+            break;
+        case kRankUp:
+            OnRankUpCongrats();
+            break;
+        case kVehicleUnlock:
+            OnVehicleUnlock();
+            break;
+        default:
+            break;
     }
 }
 
@@ -282,8 +309,8 @@ void UIManager::SetProgress(float val) {
 void UIManager::SetFuelProgress(float val) {
     if (!fuelbar) return;
     fuelbar->fillAmount += (val - fuelbar->fillAmount) * 0.5f;
-    fuelbar->color = fuelbar->fillAmount <= 0.45f ? engine::Color{1, 0, 0, 1}
-                                                  : engine::Color{0, 1, 0, 1};
+    fuelbar->color =
+        fuelbar->fillAmount <= 0.45f ? engine::Color{1, 0, 0, 1} : engine::Color{0, 1, 0, 1};
 }
 
 void UIManager::ActivateIngameKey(int no) {

@@ -40,11 +40,12 @@ class UIManager : public engine::Behaviour {
     // The document each page is built from (assets/ui/pages/<file>.json) and the name of its
     // root when the document is missing, by page number.
     static constexpr const char* kPageFiles[kPageCount] = {
-        "menu", "garage", "piggybank", "settings", "levelcomplete", "levelfailed", "hud",
-        "missions", "giftbox", "specialoffer", "rank", "rankup", "vehicleunlock"};
+        "menu",     "garage",  "piggybank",    "settings", "levelcomplete", "levelfailed",  "hud",
+        "missions", "giftbox", "specialoffer", "rank",     "rankup",        "vehicleunlock"};
     static constexpr const char* kPageNames[kPageCount] = {
-        "Menu",   "Garage",  "PiggyBank",    "Settings", "LevelComplete", "LevelFailed", "InRace",
-        "Missions", "GiftBox", "SpecialOffer", "Rank",     "RankUp",        "VehicleUnlock"};
+        "Menu",        "Garage", "PiggyBank",    "Settings", "LevelComplete",
+        "LevelFailed", "InRace", "Missions",     "GiftBox",  "SpecialOffer",
+        "Rank",        "RankUp", "VehicleUnlock"};
 
     // Page roots by page number (0 menu, 1 garage, 2 piggy bank, 3 settings, 4 level complete,
     // 5 level failed, 6 in-race display, 7 missions, 8 gift box, 9 special offer, 10 rank,
@@ -87,18 +88,18 @@ class UIManager : public engine::Behaviour {
     bool isonhelp = false;                  // the overlay is up (read by the race controller)
 
     // ---- in-race display ----
-    engine::Text* InGCoins = nullptr;            // coins earned in this level
-    engine::Text* IngameMissions = nullptr;      // overtakes in this level (race controller)
-    engine::GameObject* bonuslvltimer = nullptr; // carries the bonus-level timer Text
-    engine::Transform* strip1 = nullptr;         // bonus-level strips
+    engine::Text* InGCoins = nullptr;             // coins earned in this level
+    engine::Text* IngameMissions = nullptr;       // overtakes in this level (race controller)
+    engine::GameObject* bonuslvltimer = nullptr;  // carries the bonus-level timer Text
+    engine::Transform* strip1 = nullptr;          // bonus-level strips
     engine::Transform* strip2 = nullptr;
-    engine::Image* ingamefillbar = nullptr;      // level progress fill
-    engine::Transform* car = nullptr;            // progress icon, moved between stpos and epos
+    engine::Image* ingamefillbar = nullptr;  // level progress fill
+    engine::Transform* car = nullptr;        // progress icon, moved between stpos and epos
     engine::Transform* stpos = nullptr;
     engine::Transform* epos = nullptr;
     engine::Image* fuelbar = nullptr;
-    engine::GameObject* fueltank = nullptr;      // fuel icon, pulsed at every overtake
-    engine::Text* keycount = nullptr;            // keys held
+    engine::GameObject* fueltank = nullptr;  // fuel icon, pulsed at every overtake
+    engine::Text* keycount = nullptr;        // keys held
     engine::GameObject* winningparticles = nullptr;
     engine::GameObject* skytraileffect = nullptr;  // speed trail while the finger is down
 

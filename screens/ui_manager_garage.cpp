@@ -120,8 +120,9 @@ void UIManager::OnBuyVehClick() {
 void UIManager::OnVehSelectClick() {
     GameController::setSelectedVehicle(CarSelIndex + 1);
     setText(upgradegreentext, "SELECTED");
-    ShowMenu();
+    // Reported before leaving: the reload replaces this object.
     ReportPage("vehicles_page_" + std::to_string(CarSelIndex + 1));
+    ShowMenu();
 }
 
 // ---- special offer ----

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "engine/ui_document.hpp"
+#include "presentation/auto_hide.hpp"
 #include "presentation/shake_object.hpp"
 #include "screens/result_pages_common.hpp"
 #include "screens/ui_manager.hpp"
@@ -47,6 +48,9 @@ namespace {
 
 // The gift box shakes by this many reference pixels (the page is laid out in 1280x720 units).
 constexpr float kGiftShakeUnits = 8.0f;
+// The coin burst shows a little shorter than the plain payout's wait, so the rank page follows
+// a settled screen.
+constexpr float kCoinBurstSeconds = 1.4f;
 
 GameObject* objectAt(GameObject* page, std::string_view path) {
     if (!page) return nullptr;
@@ -125,6 +129,13 @@ void UIManager::BindResultPages() {
         LCCoins = find<Text>(p, "Panel/Coins/Value");
         LCRewardbtn = objectAt(p, "Panel/Double");
         levelcompleteparticle = objectAt(p, "CoinBurst");
+        // The coin burst also plays over the missions page: it lives on the canvas root, above
+        // every page, and goes by itself shortly after it was shown.
+        if (levelcompleteparticle) {
+            levelcompleteparticle->transform().setParent(&transform(), false);
+            if (!levelcompleteparticle->getComponent<AutoHide>())
+                levelcompleteparticle->addComponent<AutoHide>()->seconds = kCoinBurstSeconds;
+        }
         onClick(p, "Panel/Collect", [this] { OnClaimClick(); });
         onClick(p, "Panel/Double", [this] { OnDoubleRewardClick(); });
         onClick(p, "Panel/Share", [this] { OnShareClick(); });

@@ -125,22 +125,22 @@ TEST_F(AudioControllerTest, StopSourceEndsTheMusicButNotTheEffects) {
 
 TEST_F(AudioControllerTest, EachEffectPlaysItsClipOnceOnTheEffectsSource) {
     struct Case {
-        void (AudioController::*play)();
+        void (*play)(AudioController&);
         const char* clip;
     };
     const Case cases[] = {
-        {&AudioController::PlayButtonSound, "button"},
-        {&AudioController::PlayCoinSOund, "coin"},
-        {&AudioController::PlayKeyCOllect, "key"},
-        {&AudioController::PlayCashCollectSound, "cash"},
-        {&AudioController::PlayVehiclePassCoins, "overtake"},
-        {&AudioController::PlayDailyBOnusCOllect, "dailybonus"},
+        {[](AudioController& a) { a.PlayButtonSound(); }, "button"},
+        {[](AudioController& a) { a.PlayCoinSOund(); }, "coin"},
+        {[](AudioController& a) { a.PlayKeyCOllect(); }, "key"},
+        {[](AudioController& a) { a.PlayCashCollectSound(); }, "cash"},
+        {[](AudioController& a) { a.PlayVehiclePassCoins(); }, "overtake"},
+        {[](AudioController& a) { a.PlayDailyBOnusCOllect(); }, "dailybonus"},
     };
     audio->PlayClip("gameplay");
     frame();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clip);
-        (audio->*c.play)();
+        c.play(*audio);
         frame();
         ASSERT_FALSE(audio->src2->oneShotsPlayed().empty());
         EXPECT_EQ(audio->src2->oneShotsPlayed().back().name, c.clip);

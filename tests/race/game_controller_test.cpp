@@ -19,8 +19,11 @@ namespace {
 struct LevelOptions {
     LevelOptions(int mission, int vehicleCount = 12, int keyCount = 0,
                  std::vector<bool> overtakers = {}, int levelLength = 100000)
-        : missionId(mission), vehicles(vehicleCount), keys(keyCount),
-          canovertake(std::move(overtakers)), target(levelLength) {}
+        : missionId(mission),
+          vehicles(vehicleCount),
+          keys(keyCount),
+          canovertake(std::move(overtakers)),
+          target(levelLength) {}
     int missionId;
     int vehicles;
     int keys;

@@ -64,13 +64,13 @@ TEST_F(ResultPages, PaysTheLevelsCoinsOncePlainOrDoubled) {
         EXPECT_EQ(GameController::Coins(), c.coins);
         EXPECT_FALSE(ui()->winningparticles->activeSelf()) << "both buttons hide the win effect";
         if (c.secondsToRank > 0) {
-            EXPECT_TRUE(part(kComplete, "CoinBurst")->activeSelf());
+            EXPECT_TRUE(ui()->levelcompleteparticle->activeSelf());
             run(c.secondsToRank - 0.1f);
             EXPECT_TRUE(shown(kComplete));
             run(0.2f);
             EXPECT_TRUE(shown(UIManager::kRank));
             EXPECT_EQ(gc()->levelgainedcoins, 0) << "paid out once, then zeroed";
-            EXPECT_FALSE(part(kComplete, "CoinBurst")->activeSelf());
+            EXPECT_FALSE(ui()->levelcompleteparticle->activeSelf());
         } else {
             run(3);
             EXPECT_TRUE(shown(kComplete)) << "nothing paid, the page waits";
