@@ -71,9 +71,9 @@ bool PagePilot::step(UIManager& ui) {
             // Keys first: the first unopened chest in page order; then leave.
             if (showing(ui, page, "Panel/Keys")) {
                 for (engine::GameObject* chest : ui.chests) {
-                    engine::Transform* opened =
-                        chest->transform().childCount() > 1 ? chest->transform().getChild(1)
-                                                            : nullptr;
+                    engine::Transform* opened = chest->transform().childCount() > 1
+                                                    ? chest->transform().getChild(1)
+                                                    : nullptr;
                     if (opened && !opened->gameObject()->activeSelf())
                         return tap(ui, page, "Panel/Chests/" + chest->name);
                 }

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -667,7 +668,10 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     glUniform1f(u.alpha, 1.0f);
     glActiveTexture(GL_TEXTURE0);
 
+    const char* skipEnv = std::getenv("LR_SKIP");
+    const std::string skip = skipEnv ? skipEnv : "";
     auto drawMesh = [&](const GpuMesh& m, bool culled) {
+        if (skip.find("mesh") != std::string::npos) return;
         glBindVertexArray(m.vao);
         if (m.chunks.empty() || !culled) {
             glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
@@ -700,7 +704,7 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     };
 
     // Ground: a wide square under the camera.
-    {
+    if (skip.find("ground") == std::string::npos) {
         glBindTexture(GL_TEXTURE_2D, r.groundTexture[theme]);
         glUniform1i(u.texMode, 2);
         glUniform1f(u.texScale, 1.0f / 22.0f);
@@ -749,9 +753,9 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
             }
             // Chunks are culled in world space, so only identity poses use them.
             const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
-            drawMesh(e.surface, culled);
+            if (skip.find("road") == std::string::npos) drawMesh(e.surface, culled);
             glUniform1i(u.texMode, 0);
-            if (e.strips.count) drawMesh(e.strips, culled);
+            if (e.strips.count && skip.find("strips") == std::string::npos) drawMesh(e.strips, culled);
             return;
         }
         Vector3 size{};
@@ -829,7 +833,7 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
                 }
             }
         }
-        if (!r.instanceData.empty()) {
+        if (!r.instanceData.empty() && skip.find("coins") == std::string::npos) {
             glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
             glBufferData(GL_ARRAY_BUFFER,
                          static_cast<GLsizeiptr>(r.instanceData.size() * sizeof(float)),
@@ -859,10 +863,10 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     glPolygonOffset(-1, -1);
     glUniform1i(pl("uAdditive"), 0);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    stats_.drawCalls += r.alphaSprites.draw();
+    if (skip.find("sprites") == std::string::npos) stats_.drawCalls += r.alphaSprites.draw();
     glUniform1i(pl("uAdditive"), 1);
     glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-    stats_.drawCalls += r.glowSprites.draw();
+    if (skip.find("glow") == std::string::npos) stats_.drawCalls += r.glowSprites.draw();
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

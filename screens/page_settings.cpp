@@ -51,9 +51,10 @@ void readTargets(const json& doc, const char* key, std::map<int, int>& out,
         if (!m.is_object()) throw std::runtime_error("not an object");
         for (const auto& [from, to] : m.items()) next[std::stoi(from)] = to.get<int>();
     } catch (const std::exception& e) {
-        spdlog::error("page settings: {} '{}' is not a map of targets ({}); keeping the built-in "
-                      "one",
-                      file, key, e.what());
+        spdlog::error(
+            "page settings: {} '{}' is not a map of targets ({}); keeping the built-in "
+            "one",
+            file, key, e.what());
         return;
     }
     out = std::move(next);
@@ -75,7 +76,8 @@ void readOffer(const json& doc, const char* key, VehicleOffer& out, const std::s
 }
 
 // Logs keys a settings file has but nothing reads (a typo would otherwise go unnoticed).
-void warnUnknown(const json& doc, std::initializer_list<const char*> known, const std::string& file) {
+void warnUnknown(const json& doc, std::initializer_list<const char*> known,
+                 const std::string& file) {
     for (const auto& [key, value] : doc.items()) {
         if (key.starts_with("_")) continue;  // comments
         bool found = false;
@@ -97,8 +99,9 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
         std::vector<int> prices = s.carprices;
         read(*g, "carprices", prices, f);
         if (prices.empty()) {
-            spdlog::error("page settings: garage.json 'carprices' is empty; keeping the built-in "
-                          "prices");
+            spdlog::error(
+                "page settings: garage.json 'carprices' is empty; keeping the built-in "
+                "prices");
         } else {
             s.carprices = prices;
         }
@@ -114,8 +117,9 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
             std::vector<RankTitle> titles;
             for (const auto& t : (*r)["titles"]) {
                 if (!t.is_object() || !t.contains("title") || !t["title"].is_string()) {
-                    spdlog::error("page settings: ranks.json has a title without a 'title' text; "
-                                  "keeping the built-in titles");
+                    spdlog::error(
+                        "page settings: ranks.json has a title without a 'title' text; "
+                        "keeping the built-in titles");
                     titles.clear();
                     break;
                 }
@@ -127,8 +131,9 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
             }
             if (!titles.empty()) s.titles = std::move(titles);
         } else if (r->contains("titles")) {
-            spdlog::error("page settings: ranks.json 'titles' is not a list of titles; keeping "
-                          "the built-in titles");
+            spdlog::error(
+                "page settings: ranks.json 'titles' is not a list of titles; keeping "
+                "the built-in titles");
         }
     }
     if (auto w = readJson(folder / "rewards.json")) {
@@ -136,8 +141,8 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
         warnUnknown(*w,
                     {"mission_reward", "vehicle_target_next", "vehicle_target_first",
                      "overtake_target_next", "overtake_random_from", "overtake_random_min",
-                     "overtake_random_max", "level_target_next", "video_coins",
-                     "chest_prize_step", "chest_prize_steps", "video_keys"},
+                     "overtake_random_max", "level_target_next", "video_coins", "chest_prize_step",
+                     "chest_prize_steps", "video_keys"},
                     f);
         read(*w, "mission_reward", s.missionReward, f);
         readTargets(*w, "vehicle_target_next", s.vehicleTargetNext, f);
@@ -152,9 +157,10 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
         read(*w, "chest_prize_steps", s.chestPrizeSteps, f);
         read(*w, "video_keys", s.videoKeys, f);
         if (s.overtakeRandomMax < s.overtakeRandomMin) {
-            spdlog::error("page settings: rewards.json overtake_random_max {} is below its min "
-                          "{}; using {} to {}",
-                          s.overtakeRandomMax, s.overtakeRandomMin, 15, 29);
+            spdlog::error(
+                "page settings: rewards.json overtake_random_max {} is below its min "
+                "{}; using {} to {}",
+                s.overtakeRandomMax, s.overtakeRandomMin, 15, 29);
             s.overtakeRandomMin = 15;
             s.overtakeRandomMax = 29;
         }

@@ -25,8 +25,8 @@ struct VehicleOffer {
 struct PageSettings {
     // Garage: coin price by vehicle number - 1, the carousel's ease and spacing, the vehicle in
     // view when the scene loads.
-    std::vector<int> carprices{0, 2000, 3500, 5000, 7000, 8000, 10000, 11000, 13000, 15000, 20000,
-                               30000};
+    std::vector<int> carprices{0,     2000,  3500,  5000,  7000,  8000,
+                               10000, 11000, 13000, 15000, 20000, 30000};
     std::string carouselEase = "easeOutQuad";
     float carouselStep = 1000;
     int initialCarSelIndex = 0;

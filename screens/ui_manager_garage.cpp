@@ -91,8 +91,8 @@ void UIManager::AddCoins(int fromValue, int toValue) {
     a.time = kPriceCountSeconds;
     a.ease = engine::EaseType::linear;
     a.onUpdate = [this](float v) { AddValue(static_cast<int>(std::lround(v))); };
-    engine::Tween::valueTo(gameObject(), static_cast<float>(fromValue),
-                           static_cast<float>(toValue), a);
+    engine::Tween::valueTo(gameObject(), static_cast<float>(fromValue), static_cast<float>(toValue),
+                           a);
 }
 
 void UIManager::AddValue(int value) {

@@ -95,17 +95,15 @@ void UIManager::OnClaimLevelClick(int id) {
     } else if (id == 1) {
         GameController::setCoins(GameController::Coins() + s.missionReward);
         const int t = GameController::M1_TargetCount();
-        GameController::setM1_TargetCount(
-            nextTarget(s.vehicleTargetNext, t, s.vehicleTargetFirst));
+        GameController::setM1_TargetCount(nextTarget(s.vehicleTargetNext, t, s.vehicleTargetFirst));
         GameController::setM1_PreVehicleCount(GameController::GetVehicleUnlockCount());
         page = "missions_page_unlockvehicles";
     } else if (id == 2) {
         GameController::setM2_OvertakeCount(0);
         const int t = GameController::M2_OvertakeTotal();
-        const int next =
-            t >= s.overtakeRandomFrom
-                ? engine::Random::range(s.overtakeRandomMin, s.overtakeRandomMax + 1)
-                : nextTarget(s.overtakeTargetNext, t, t);
+        const int next = t >= s.overtakeRandomFrom
+                             ? engine::Random::range(s.overtakeRandomMin, s.overtakeRandomMax + 1)
+                             : nextTarget(s.overtakeTargetNext, t, t);
         GameController::setM2_OvertakeTotal(next);
         page = "missions_page_overtakevehicles";
         GameController::setCoins(GameController::Coins() + s.missionReward);

@@ -87,8 +87,8 @@ void UIManager::AddLCCoins(int fromValue, int toValue) {
     a.time = kCountTweenSeconds;
     a.ease = engine::EaseType::linear;
     a.onUpdate = [this](float v) { CoinsTxtUpdate(static_cast<int>(std::lround(v))); };
-    engine::Tween::valueTo(gameObject(), static_cast<float>(fromValue),
-                           static_cast<float>(toValue), a);
+    engine::Tween::valueTo(gameObject(), static_cast<float>(fromValue), static_cast<float>(toValue),
+                           a);
 }
 
 void UIManager::CoinsTxtUpdate(int val) {
@@ -149,7 +149,8 @@ engine::Routine UIManager::RunTime() {
     for (int i = kCountdownFrom - 1; i >= 0; --i) {
         co_await engine::wait::seconds(1.0f);
         if (failimagefiller)
-            failimagefiller->fillAmount = static_cast<float>(i) / static_cast<float>(kCountdownFrom);
+            failimagefiller->fillAmount =
+                static_cast<float>(i) / static_cast<float>(kCountdownFrom);
         setText(FailTimer, std::to_string(i));
         playButtonSound();
     }

@@ -72,8 +72,8 @@ TEST_F(PagePilotRun, CompletionAtLevelFiveWithThreeKeysPassesEveryPage) {
     GameController::main->ShowLevelComplete();
     ASSERT_GT(runUntilReload(60), 0) << "the flow ends in the menu";
     const std::vector<std::string> expected = {
-        "GiftBox/Panel/Chests/Gift1", "GiftBox/Panel/Chests/Gift2", "GiftBox/Panel/Chests/Gift3",
-        "GiftBox/Panel/NoThanks",     "LevelComplete/Panel/Collect", "RankUp/Panel/Continue",
+        "GiftBox/Panel/Chests/Gift1", "GiftBox/Panel/Chests/Gift2",   "GiftBox/Panel/Chests/Gift3",
+        "GiftBox/Panel/NoThanks",     "LevelComplete/Panel/Collect",  "RankUp/Panel/Continue",
         "VehicleUnlock/Panel/Claim",  "VehicleUnlock/Panel/Continue", "Rank/Panel/Close",
         "SpecialOffer/Panel/Close"};
     EXPECT_EQ(driver->pilot.taps(), expected);

@@ -100,8 +100,9 @@ class PagesTest : public ::testing::Test {
         u->addComponent<engine::Canvas>();
         auto* screens = u->addComponent<UIManager>();
         static const char* const kFiles[] = {
-            "menu", "garage", "piggybank", "settings", "levelcomplete", "levelfailed", "hud",
-            "missions", "giftbox", "specialoffer", "rank", "rankup", "vehicleunlock"};
+            "menu",        "garage", "piggybank",    "settings", "levelcomplete",
+            "levelfailed", "hud",    "missions",     "giftbox",  "specialoffer",
+            "rank",        "rankup", "vehicleunlock"};
         for (const char* f : kFiles) {
             const std::string path = std::string(LANERUSH_ASSET_DIR) + "/ui/pages/" + f + ".json";
             // Pages of other screens may not exist yet; an empty page stands in.

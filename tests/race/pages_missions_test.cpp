@@ -16,8 +16,7 @@ class MissionsPage : public PagesTest {
         return text(kMissions, "Panel/Mission" + std::to_string(id) + "/Count");
     }
     float fill(int id) const {
-        return partAs<engine::Image>(kMissions,
-                                     "Panel/Mission" + std::to_string(id) + "/Bar/Fill")
+        return partAs<engine::Image>(kMissions, "Panel/Mission" + std::to_string(id) + "/Bar/Fill")
             ->fillAmount;
     }
     bool claimable(int id) const {
@@ -42,10 +41,10 @@ TEST_F(MissionsPage, FreshInstallCountsFromZeroWithEveryClaimButtonGrey) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(claimable(id));
         EXPECT_EQ(claimSprite(id), "button_grey");
-        EXPECT_EQ(partAs<engine::Text>(kMissions, "Panel/Mission" + std::to_string(id) +
-                                                      "/Claim/Reward")
-                      ->color,
-                  engine::Color::white());
+        EXPECT_EQ(
+            partAs<engine::Text>(kMissions, "Panel/Mission" + std::to_string(id) + "/Claim/Reward")
+                ->color,
+            engine::Color::white());
     }
     for (int id = 1; id <= 3; ++id) EXPECT_FLOAT_EQ(fill(id), 0);
     EXPECT_EQ(hub()->reachedPages.back(), "menu_page_missions");

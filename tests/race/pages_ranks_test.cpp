@@ -12,10 +12,10 @@ constexpr int kRankUp = UIManager::kRankUp;
 constexpr int kUnlock = UIManager::kVehicleUnlock;
 constexpr int kTitles = 12;
 
-const char* const kTitleNames[kTitles] = {
-    "KIDDO",          "LEARNER LICENCE", "BEGINNER",       "LICENCE HOLDER",
-    "FAST RIDER",     "OVERTAKE RIDER",  "HIGHWAY RACER",  "OVERTAKE RACER",
-    "CRAZY DRIVER",   "HIGHWAY DRIVER",  "HIGHWAY EXPERT", "HIGHWAY TRUCKER"};
+const char* const kTitleNames[kTitles] = {"KIDDO",          "LEARNER LICENCE", "BEGINNER",
+                                          "LICENCE HOLDER", "FAST RIDER",      "OVERTAKE RIDER",
+                                          "HIGHWAY RACER",  "OVERTAKE RACER",  "CRAZY DRIVER",
+                                          "HIGHWAY DRIVER", "HIGHWAY EXPERT",  "HIGHWAY TRUCKER"};
 
 TEST(RankLadder, StageStartsAddUpTheStageLengths) {
     const int starts[kTitles] = {0, 5, 10, 15, 20, 30, 40, 50, 60, 85, 135, 185};
@@ -30,17 +30,44 @@ struct StageCase {
 TEST(RankLadder, StageTestForEveryTitle) {
     const StageCase cases[] = {
         // The first eight titles: a multiple of the stage length.
-        {0, 0, true}, {0, 3, false}, {0, 5, true}, {0, 7, false}, {0, 10, true},
-        {1, 9, false}, {1, 10, true}, {2, 15, true}, {2, 12, false}, {3, 20, true},
-        {3, 19, false}, {4, 30, true}, {4, 25, false}, {5, 40, true}, {5, 35, false},
-        {6, 50, true}, {6, 45, false}, {7, 60, true}, {7, 70, true}, {7, 65, false},
+        {0, 0, true},
+        {0, 3, false},
+        {0, 5, true},
+        {0, 7, false},
+        {0, 10, true},
+        {1, 9, false},
+        {1, 10, true},
+        {2, 15, true},
+        {2, 12, false},
+        {3, 20, true},
+        {3, 19, false},
+        {4, 30, true},
+        {4, 25, false},
+        {5, 40, true},
+        {5, 35, false},
+        {6, 50, true},
+        {6, 45, false},
+        {7, 60, true},
+        {7, 70, true},
+        {7, 65, false},
         // From the ninth title on: the stage is done once S(k + 1) levels are.
-        {8, 75, false}, {8, 84, false}, {8, 85, true}, {8, 90, true},
-        {9, 100, false}, {9, 134, false}, {9, 135, true},
-        {10, 150, false}, {10, 184, false}, {10, 185, true},
+        {8, 75, false},
+        {8, 84, false},
+        {8, 85, true},
+        {8, 90, true},
+        {9, 100, false},
+        {9, 134, false},
+        {9, 135, true},
+        {10, 150, false},
+        {10, 184, false},
+        {10, 185, true},
         // The last title has no next stage.
-        {11, 185, false}, {11, 200, false}, {11, 210, false}, {11, 250, false},
-        {12, 300, false}, {-1, 5, false},
+        {11, 185, false},
+        {11, 200, false},
+        {11, 210, false},
+        {11, 250, false},
+        {12, 300, false},
+        {-1, 5, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UIManager::IsStageComplete(c.k, c.m, kTitles), c.complete)

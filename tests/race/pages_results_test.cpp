@@ -97,11 +97,8 @@ struct TitleCase {
 
 TEST_F(ResultPages, TitleAndInterstitialFollowTheLevel) {
     const TitleCase cases[] = {
-        {1, false, "LEVEL 1", 0},
-        {2, false, "LEVEL 2", 0},
-        {3, false, "LEVEL 3", 1},
-        {6, true, "BONUS LEVEL", 1},
-        {11, false, "LEVEL 11", 1},
+        {1, false, "LEVEL 1", 0},    {2, false, "LEVEL 2", 0},   {3, false, "LEVEL 3", 1},
+        {6, true, "BONUS LEVEL", 1}, {11, false, "LEVEL 11", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
