@@ -147,6 +147,9 @@ GameObject* buildTutorialTemplate() {
         tm->color = engine::ui::parseColor(l.value("color", "#ffffff"));
         y -= spacing;
     }
+    // The overlay starts at nothing; the scale the screens give it reaches its texts from the
+    // first frame.
+    help->transform().localScale = Vector3::zero();
     help->addComponent<WorldTextScale>();
     return help;
 }
@@ -181,16 +184,14 @@ void buildScreens(UIManager* ui) {
     ui->winningparticles->setActive(false);
 }
 
-// The race effects live on the in-race page's "Effects" layer; their elements by index.
+// The race effects animate elements of the in-race page's "Effects" layer (by index); the
+// effects object itself sits outside the pages, so it starts with the scene.
 REffects* buildEffects(UIManager* ui) {
     static const char* const kElements[] = {"Piggy", "CoinPath", "Coin1", "Coin2", "Coin3",
                                             "",      "",         "Bonus", "Key",   "Praise"};
-    GameObject* hud = ui->Screens[UIManager::kInRace];
-    Transform* layer = hud->transform().find("Effects");
-    GameObject* root =
-        layer ? layer->gameObject() : GameObject::create("Effects", &hud->transform());
+    Transform* layer = ui->Screens[UIManager::kInRace]->transform().find("Effects");
     if (!layer) spdlog::warn("ui: the in-race page has no Effects layer; race effects are off");
-    auto* fx = root->addComponent<REffects>();
+    auto* fx = GameObject::create("RaceEffects", &ui->transform())->addComponent<REffects>();
     for (const char* name : kElements) {
         Transform* e = *name && layer ? layer->find(name) : nullptr;
         if (*name && layer && !e) spdlog::warn("ui: the Effects layer has no '{}'", name);

@@ -95,7 +95,6 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     ws.width = o.width;
     ws.height = o.height;
     ws.vsync = o.vsync;
-    ws.samples = o.samples;
     if (!window.open(ws, error)) return false;
     spdlog::info("window: OpenGL renderer {}", window.glRenderer());
 
@@ -310,19 +309,26 @@ ScreenshotResult takeScreenshot(const WindowOptions& o) {
         render::SceneRenderer renderer;
         for (int i = 0; i < o.frames && !engine::Application::isQuitRequested(); ++i)
             session.step();
-        render::RenderTarget target;
-        if (!target.create(o.width, o.height, o.samples)) {
+        // The 3D view is drawn larger and scaled down for smooth edges; the UI on top of it
+        // is drawn at the final size.
+        const int k = std::clamp(o.supersample, 1, 4);
+        render::RenderTarget big, target;
+        if (!target.create(o.width, o.height, 0) ||
+            (k > 1 && !big.create(o.width * k, o.height * k, 0))) {
             result.error = "cannot create the offscreen framebuffer";
             return result;
         }
+        (k > 1 ? big : target).bind();
+        renderer.draw(o.width, o.height, &session.history(), 1.0f, engine::Time::unscaledTime(),
+                      k);
+        if (k > 1) big.downscale(target);
         target.bind();
-        renderer.draw(o.width, o.height, &session.history(), 1.0f, engine::Time::unscaledTime());
-        spdlog::info("DEBUG draws {} tris {} objects {} particles {}", renderer.stats().drawCalls, renderer.stats().triangles, renderer.stats().objects, renderer.stats().particles);
         window.beginImGuiFrame();
         render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), o.width, o.height,
                                  projector(renderer));
         window.endImGuiFrame();
         result.image = target.read();
+        if (o.onDrawn) o.onDrawn(renderer);
         session.runtime().applicationQuit();
     }
     if (!o.screenshot.empty()) {

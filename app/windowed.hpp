@@ -5,10 +5,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/headless.hpp"
 #include "render/image.hpp"
+#include "render/scene_renderer.hpp"
 
 namespace app {
 
@@ -18,9 +20,12 @@ struct WindowOptions {
     std::filesystem::path screenshot;  // screenshot run: the PNG to write (may be empty)
     int frames = 1;                    // screenshot run: fixed frames to run before drawing
     int width = 1280, height = 720;
-    int samples = 4;  // multisampling
+    int supersample = 2;  // screenshot run: the 3D view is drawn this many times larger
     bool inspector = false;  // start with the inspector open
     bool vsync = true;
+    // Screenshot run: called once the frame is drawn, while the scene is still loaded (tools
+    // and tests read where things are on the picture).
+    std::function<void(const render::SceneRenderer&)> onDrawn;
 };
 
 // Plays in a window until it is closed (or the autopilot's levels are done). Returns false

@@ -4,7 +4,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -578,12 +577,12 @@ void setColors(const MeshUniforms& u, Color body, Color cabin) {
 }  // namespace
 
 void SceneRenderer::draw(int width, int height, const PoseHistory* history, float alpha,
-                         float seconds) {
+                         float seconds, int supersample) {
     Impl& r = *impl_;
     stats_ = {};
     width_ = width;
     height_ = height;
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, width * supersample, height * supersample);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -623,13 +622,15 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
         return Vector3::dot(d, camFwd) > -radius - 2.0f;
     };
 
-    // Which roadside theme is on show decides the ground.
-    int theme = 0;
+    // The roadside theme with the most pieces on show decides the ground.
+    int themeCount[2] = {0, 0};
     rt->forEachObject([&](const GameObject& o) {
-        if (auto* mr = o.getComponent<engine::MeshRenderer>();
-            mr && mr->enabled && roadsideTheme(mr->model) == 1 && o.activeInHierarchy())
-            theme = 1;
+        if (auto* mr = o.getComponent<engine::MeshRenderer>(); mr && mr->enabled) {
+            int t = roadsideTheme(mr->model);
+            if (t >= 0 && o.activeInHierarchy()) ++themeCount[t];
+        }
     });
+    const int theme = themeCount[1] > themeCount[0] ? 1 : 0;
 
     // Sky.
     {
@@ -668,10 +669,7 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     glUniform1f(u.alpha, 1.0f);
     glActiveTexture(GL_TEXTURE0);
 
-    const char* skipEnv = std::getenv("LR_SKIP");
-    const std::string skip = skipEnv ? skipEnv : "";
     auto drawMesh = [&](const GpuMesh& m, bool culled) {
-        if (skip.find("mesh") != std::string::npos) return;
         glBindVertexArray(m.vao);
         if (m.chunks.empty() || !culled) {
             glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
@@ -704,7 +702,7 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     };
 
     // Ground: a wide square under the camera.
-    if (skip.find("ground") == std::string::npos) {
+    {
         glBindTexture(GL_TEXTURE_2D, r.groundTexture[theme]);
         glUniform1i(u.texMode, 2);
         glUniform1f(u.texScale, 1.0f / 22.0f);
@@ -753,9 +751,9 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
             }
             // Chunks are culled in world space, so only identity poses use them.
             const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
-            if (skip.find("road") == std::string::npos) drawMesh(e.surface, culled);
+            drawMesh(e.surface, culled);
             glUniform1i(u.texMode, 0);
-            if (e.strips.count && skip.find("strips") == std::string::npos) drawMesh(e.strips, culled);
+            if (e.strips.count) drawMesh(e.strips, culled);
             return;
         }
         Vector3 size{};
@@ -833,7 +831,7 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
                 }
             }
         }
-        if (!r.instanceData.empty() && skip.find("coins") == std::string::npos) {
+        if (!r.instanceData.empty()) {
             glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
             glBufferData(GL_ARRAY_BUFFER,
                          static_cast<GLsizeiptr>(r.instanceData.size() * sizeof(float)),
@@ -863,10 +861,10 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     glPolygonOffset(-1, -1);
     glUniform1i(pl("uAdditive"), 0);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    if (skip.find("sprites") == std::string::npos) stats_.drawCalls += r.alphaSprites.draw();
+    stats_.drawCalls += r.alphaSprites.draw();
     glUniform1i(pl("uAdditive"), 1);
     glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-    if (skip.find("glow") == std::string::npos) stats_.drawCalls += r.glowSprites.draw();
+    stats_.drawCalls += r.glowSprites.draw();
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

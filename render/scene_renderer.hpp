@@ -35,12 +35,14 @@ class SceneRenderer {
     // The renderer of the current context, or null (named UI textures need it).
     static SceneRenderer* active();
 
-    // Draws the scene from the main camera into the bound framebuffer. Poses come from
-    // `history` at `alpha` when given, else from the transforms as they are now. `seconds`
-    // drives the spinning coins.
-    void draw(int width, int height, const PoseHistory* history, float alpha, float seconds);
+    // Draws the scene from the main camera into the bound framebuffer for a screen of width x
+    // height pixels; the framebuffer is `supersample` times larger in each direction. Poses
+    // come from `history` at `alpha` when given, else from the transforms as they are now.
+    // `seconds` drives the spinning coins.
+    void draw(int width, int height, const PoseHistory* history, float alpha, float seconds,
+              int supersample = 1);
 
-    // The last drawn frame's projection of a world point into window pixels (y down); false
+    // The last drawn frame's projection of a world point into screen pixels (y down); false
     // when the point is behind the camera or nothing was drawn yet.
     bool project(engine::Vector3 world, engine::Vector2& pixels) const;
     const Mat4& viewProjection() const { return viewProj_; }

@@ -197,6 +197,21 @@ void RenderTarget::bind() const {
     glViewport(0, 0, width_, height_);
 }
 
+void RenderTarget::downscale(const RenderTarget& into) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_ ? resolveFbo_ : fbo_);
+    if (resolveFbo_) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into.fbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, into.width_, into.height_, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 Image RenderTarget::read() const {
     if (!fbo_) return {};
     if (resolveFbo_) {

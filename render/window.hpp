@@ -15,7 +15,7 @@ struct WindowSettings {
     int width = 1280, height = 720;
     bool visible = true;   // false: a hidden window (screenshots, tests, benchmarks)
     bool vsync = true;
-    int samples = 4;       // multisampling of the window's framebuffer (0 off)
+    int samples = 0;       // multisampling of the window's framebuffer (0 off; slow on llvmpipe)
     std::string title = "Lane Rush";
 };
 
@@ -53,6 +53,7 @@ class Window {
 };
 
 // An offscreen colour + depth framebuffer, multisampled when asked, read back as a picture.
+// Multisampling is very slow on llvmpipe; draw into a larger target and downscale() instead.
 class RenderTarget {
   public:
     RenderTarget() = default;
@@ -65,6 +66,9 @@ class RenderTarget {
     void bind() const;
     // Resolves the samples and reads the picture (top row first).
     Image read() const;
+    // Scales this target's colour into `into` with linear filtering (a 2x larger target gives
+    // each pixel the mean of four).
+    void downscale(const RenderTarget& into) const;
     int width() const { return width_; }
     int height() const { return height_; }
 

@@ -18,44 +18,36 @@
 
 #include "render/ui_renderer.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The GL driver keeps a few blocks for the life of the process; what it allocates is not ours
+// to check, while everything our drawing code allocates still is.
+struct DriverAllocations {
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+    DriverAllocations(const DriverAllocations&) = delete;
+    DriverAllocations& operator=(const DriverAllocations&) = delete;
+};
+#else
+struct DriverAllocations {
+    DriverAllocations() {}  // NOLINT: a scope marker, so not trivial
+    ~DriverAllocations() {}
+};
+#endif
+
 class UiGlContext {
   public:
     UiGlContext(int width, int height) : width_(width), height_(height) {
-        if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-            SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error_ = SDL_GetError();
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ =
-            SDL_CreateWindow("ui test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) {
-            error_ = SDL_GetError();
-            return;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_ || epoxy_gl_version() < 33) {
-            error_ = context_ ? "no OpenGL 3.3" : SDL_GetError();
-            return;
-        }
-        SDL_GL_MakeCurrent(window_, context_);
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &color_);
-        glBindRenderbuffer(GL_RENDERBUFFER, color_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+        if (!openGl()) return;
         ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
         render::UiRenderer::loadFonts();
+        DriverAllocations driver;
         ImGui_ImplOpenGL3_Init("#version 330");
         ready_ = true;
     }
     ~UiGlContext() {
+        DriverAllocations driver;
         if (ready_) {
             ImGui_ImplOpenGL3_Shutdown();
             ImGui::DestroyContext();
@@ -84,6 +76,7 @@ class UiGlContext {
         ImGui::NewFrame();
         draw(ImGui::GetBackgroundDrawList());
         ImGui::Render();
+        DriverAllocations driver;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
         glClearColor(((background >> 16) & 255) / 255.0f, ((background >> 8) & 255) / 255.0f,
@@ -131,6 +124,40 @@ class UiGlContext {
     }
 
   private:
+    // The window, the context and a framebuffer to draw into.
+    bool openGl() {
+        DriverAllocations driver;
+        if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+            SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error_ = SDL_GetError();
+            return false;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow("ui test", 0, 0, width_, height_,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window_) {
+            error_ = SDL_GetError();
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_ || epoxy_gl_version() < 33) {
+            error_ = context_ ? "no OpenGL 3.3" : SDL_GetError();
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(1, &color_);
+        glBindRenderbuffer(GL_RENDERBUFFER, color_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+        return true;
+    }
+
     int width_, height_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
