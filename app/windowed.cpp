@@ -30,43 +30,6 @@ namespace {
 // Most steps run for one drawn frame; a longer stall is dropped rather than caught up.
 constexpr int kMaxStepsPerFrame = 5;
 
-// One game: content, runtime, physics and the scenes, started the way the headless run starts.
-class GameSession {
-  public:
-    explicit GameSession(const WindowOptions& o)
-        : content_(GameContent::load(GameContent::defaultFolder())),
-          runtime_(engine::Runtime::Options{o.run.seed}),
-          physics_(runtime_) {
-        for (const auto& [k, v] : o.run.intPrefs) engine::Prefs::setInt(k, v);
-        for (const auto& [k, v] : o.run.stringPrefs) engine::Prefs::setString(k, v);
-        GameController::ResetStatics();
-        registerScenes(content_);
-        if (o.autoplay >= 0) {
-            engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
-            engine::dontDestroyOnLoad(runnerObj);
-            auto* runner = runnerObj->addComponent<LevelRunner>();
-            runner->levelsToPlay = std::max(1, o.autoplay);
-            runner->printLines = !o.run.quiet;
-        }
-        engine::SceneManager::loadScene(kBaseScene);
-        engine::Application::clearQuitRequest();
-        history_.capture(runtime_);
-    }
-
-    void step() {
-        runtime_.step();
-        history_.capture(runtime_);
-    }
-    engine::Runtime& runtime() { return runtime_; }
-    const render::PoseHistory& history() const { return history_; }
-
-  private:
-    GameContent content_;  // the scenes build from it, so it outlives the runtime
-    engine::Runtime runtime_;
-    engine::PhysicsWorld physics_;
-    render::PoseHistory history_;
-};
-
 render::UiRenderer::Project projector(const render::SceneRenderer& r) {
     return [&r](engine::Vector3 world, engine::Vector2& px) { return r.project(world, px); };
 }
@@ -88,6 +51,36 @@ class FingerSources {
 };
 
 }  // namespace
+
+GameSession::GameSession(const WindowOptions& o)
+    : content_(GameContent::load(GameContent::defaultFolder())),
+      runtime_(std::make_unique<engine::Runtime>(engine::Runtime::Options{o.run.seed})),
+      physics_(std::make_unique<engine::PhysicsWorld>(*runtime_)) {
+    for (const auto& [k, v] : o.run.intPrefs) engine::Prefs::setInt(k, v);
+    for (const auto& [k, v] : o.run.stringPrefs) engine::Prefs::setString(k, v);
+    GameController::ResetStatics();
+    registerScenes(content_);
+    if (o.autoplay >= 0) {
+        engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
+        engine::dontDestroyOnLoad(runnerObj);
+        auto* runner = runnerObj->addComponent<LevelRunner>();
+        runner->levelsToPlay = std::max(1, o.autoplay);
+        runner->printLines = !o.run.quiet;
+    }
+    engine::SceneManager::loadScene(kBaseScene);
+    engine::Application::clearQuitRequest();
+    history_.capture(*runtime_);
+}
+
+GameSession::~GameSession() {
+    physics_.reset();
+    runtime_.reset();
+}
+
+void GameSession::step() {
+    runtime_->step();
+    history_.capture(*runtime_);
+}
 
 bool runWindowed(const WindowOptions& o, std::string& error) {
     render::Window window;

@@ -4,13 +4,22 @@
 // fixed frames without waiting, the last one drawn and written as a PNG.
 #pragma once
 
+#include <memory>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "app/game_content.hpp"
 #include "app/headless.hpp"
+#include "engine/engine.hpp"
+#include "render/pose_history.hpp"
 #include "render/image.hpp"
 #include "render/scene_renderer.hpp"
+
+namespace engine {
+class PhysicsWorld;
+}
 
 namespace app {
 
@@ -26,6 +35,27 @@ struct WindowOptions {
     // Screenshot run: called once the frame is drawn, while the scene is still loaded (tools
     // and tests read where things are on the picture).
     std::function<void(const render::SceneRenderer&)> onDrawn;
+};
+
+// One game: content, runtime, physics and the scenes, started the way the headless run
+// starts (the base scene moves on to the game scene; with autoplay a LevelRunner presses Play
+// and the autopilot drives). Poses are captured after every step for drawing.
+class GameSession {
+  public:
+    explicit GameSession(const WindowOptions& options);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    void step();
+    engine::Runtime& runtime() { return *runtime_; }
+    const render::PoseHistory& history() const { return history_; }
+
+  private:
+    GameContent content_;  // the scenes build from it, so it outlives the runtime
+    std::unique_ptr<engine::Runtime> runtime_;
+    std::unique_ptr<engine::PhysicsWorld> physics_;
+    render::PoseHistory history_;
 };
 
 // Plays in a window until it is closed (or the autopilot's levels are done). Returns false

@@ -337,7 +337,7 @@ void buildBoxy(MeshBuilder& b, const std::string& style, Vector3 size) {
         b.boxMinMax({-W, clearance, -L}, {W, H - 0.1f, L});
         b.boxMinMax({-W + 0.1f, H - 0.1f, -L + 0.2f}, {W - 0.1f, H, L - 0.3f});
         // Window band along both sides and the windscreen.
-        b.color(rgb(0xffffff), Slot::Glass);
+        b.color(kDarkGlass, Slot::Glass);
         for (float side : {-1.0f, 1.0f})
             for (int i = 0; i < 6; ++i) {
                 float z0 = -L + 0.5f + static_cast<float>(i) * (size.z - 1.6f) / 6;
@@ -394,8 +394,7 @@ void buildBoxy(MeshBuilder& b, const std::string& style, Vector3 size) {
                                  {L - noseLen, H * 0.86f}, {L - noseLen - 0.4f, H},
                                  {-L, H}};
     b.profile(side, -W, W);
-    b.color(rgb(0xffffff), ambulance ? Slot::Fixed : Slot::Glass);
-    if (ambulance) b.color(kDarkGlass, Slot::Glass);
+    b.color(kDarkGlass, Slot::Glass);
     // Windscreen on the slope.
     Vector3 a{-W + 0.15f, hoodY + 0.04f, L - noseLen * 0.55f - 0.02f},
         c{W - 0.15f, H * 0.84f, L - noseLen + 0.02f};

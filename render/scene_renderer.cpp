@@ -95,7 +95,7 @@ void main() {
     vec3 base;
     if (slot == 0) base = vColor * body;
     else if (slot == 1) base = vColor * uCabin;
-    else if (slot == 2) base = mix(vColor, uCabin * 0.6, 0.35);
+    else if (slot == 2) base = mix(vColor, uCabin * 0.5, 0.2);
     else base = vColor;
     if (uTexMode == 1) base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale)).rgb;
     else if (uTexMode == 2) base *= texture(uTex, vWorld.xz * uTexScale).rgb;

@@ -47,8 +47,7 @@ class ScreensDrawn : public ::testing::Test {
     ~ScreensDrawn() override { engine::UiSystem::resetPointer(); }
 
     void draw(const char* png) {
-        gl.render([](ImDrawList* dl) { render::UiRenderer::draw(dl, 1280, 720, {}); },
-                  kBackground);
+        gl.render([](ImDrawList* dl) { render::UiRenderer::draw(dl, 1280, 720, {}); }, kBackground);
         gl.saveIfAsked(png);
     }
     // A point of an element's window rect, by fractions of its width and height (from the top
@@ -57,8 +56,8 @@ class ScreensDrawn : public ::testing::Test {
         engine::Transform* t = ui->Screens[static_cast<size_t>(page)]->transform().find(path);
         EXPECT_NE(t, nullptr) << path;
         if (!t) return {0, 0};
-        const engine::ScreenRect r = engine::UiSystem::screenRect(
-            *t->gameObject()->getComponent<engine::RectTransform>());
+        const engine::ScreenRect r =
+            engine::UiSystem::screenRect(*t->gameObject()->getComponent<engine::RectTransform>());
         return {r.x + r.w * fx, r.y + r.h * fy};
     }
     Rgb pixel(engine::Vector2 p) const { return gl.at(p.x, p.y); }
@@ -108,4 +107,22 @@ TEST_F(ScreensDrawn, InRaceFuelBarIsGreenWhenFullAndRedWhenLow) {
     EXPECT_TRUE(isBackground(pixel(at(UIManager::kInRace, "Fuel/Bar", 0.9f, 0.5f))) ||
                 !isRed(pixel(at(UIManager::kInRace, "Fuel/Bar", 0.9f, 0.5f))))
         << "the bar is only a third full";
+}
+
+TEST_F(ScreensDrawn, SettingsSwitchShowsItsOnOrOffFace) {
+    SKIP_WITHOUT_GL(gl);
+    ASSERT_NE(ui, nullptr);
+    ui->ShowScreen(UIManager::kSettings);
+    rt.run(40);  // the panel pops in
+    struct Case {
+        bool soundOff;
+        bool green;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        ui->ToggleAudio(c.soundOff);
+        draw(c.soundOff ? "screens_settings_off.png" : "screens_settings_on.png");
+        const Rgb face = pixel(at(UIManager::kSettings, "Panel/Sound/On", 0.5f, 0.85f));
+        EXPECT_EQ(isGreen(face), c.green) << face.r << "," << face.g << "," << face.b;
+    }
+    engine::AudioSource::listenerVolume = 1;
 }
