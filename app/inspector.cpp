@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -72,8 +73,7 @@ void Inspector::draw(const render::UiRenderer::Project& project, const Timings& 
     ImGui::DragFloatRange2("Fog range", &engine::RenderSettings::fogStartDistance,
                            &engine::RenderSettings::fogEndDistance, 1.0f, 0.0f, 3000.0f);
     ImGui::Separator();
-    if (ImGui::BeginChild("hierarchy", ImVec2(0, ImGui::GetContentRegionAvail().y * 0.5f),
-                          true))
+    if (ImGui::BeginChild("hierarchy", ImVec2(0, ImGui::GetContentRegionAvail().y * 0.5f), true))
         hierarchy();
     ImGui::EndChild();
     if (ImGui::BeginChild("details", ImVec2(0, 0), true)) {
@@ -212,16 +212,27 @@ void Inspector::overlay(const render::UiRenderer::Project& project) {
         for (const auto& cp : path->path) {
             engine::Vector2 px;
             bool ok = project(cp, px) && onScreen(px);
+            if (const engine::Camera* cam = engine::Camera::mainCamera())
+                ok =
+                    ok && engine::Vector3::distance(cp, cam->transform().position()) < cam->farClip;
             if (ok && hasPrev) list->AddLine({prev.x, prev.y}, {px.x, px.y}, grey, 2.0f);
             if (ok) list->AddCircleFilled({px.x, px.y}, 4.0f, grey);
             prev = px;
             hasPrev = ok;
         }
     }
-    // The sampled points as yellow dots.
+    // The sampled points as yellow dots, as far as the view reaches (far ones would pile up
+    // on the horizon).
+    const engine::Camera* cam = engine::Camera::mainCamera();
+    if (!cam) return;
+    const engine::Vector3 eye = cam->transform().position();
+    const float reach = engine::RenderSettings::fog
+                            ? std::min(cam->farClip, engine::RenderSettings::fogEndDistance)
+                            : cam->farClip;
     const ImU32 yellow = IM_COL32(255, 235, 4, 255);
     for (const auto& p : Path_Game::UniformPoints) {
         engine::Vector2 px;
+        if (engine::Vector3::distance(p, eye) > reach) continue;
         if (project(p, px) && onScreen(px)) list->AddCircleFilled({px.x, px.y}, 3.0f, yellow);
     }
 }

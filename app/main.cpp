@@ -17,12 +17,13 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: lanerush [--autoplay N] [--size WxH] [--inspector] [--no-vsync]\n"
-                 "       lanerush --screenshot FILE [--frames N] [--autoplay N] [--size WxH]\n"
-                 "       lanerush --headless [--autoplay N] [--report FILE] [--quiet]\n"
-                 "  common: [--seed S] [--data-dir DIR] [--pref KEY=INT]... [--pref-str KEY=TEXT]...\n"
-                 "       lanerush prefs [--data-dir DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: lanerush [--autoplay N] [--size WxH] [--inspector] [--no-vsync]\n"
+        "       lanerush --screenshot FILE [--frames N] [--autoplay N] [--size WxH]\n"
+        "       lanerush --headless [--autoplay N] [--report FILE] [--quiet]\n"
+        "  common: [--seed S] [--data-dir DIR] [--pref KEY=INT]... [--pref-str KEY=TEXT]...\n"
+        "       lanerush prefs [--data-dir DIR]\n");
 }
 
 bool splitKeyValue(const std::string& arg, std::string& key, std::string& value) {

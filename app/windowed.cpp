@@ -15,8 +15,8 @@
 #include "app/level_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/mixer.hpp"
-#include "engine/ui.hpp"
 #include "engine/physics.hpp"
+#include "engine/ui.hpp"
 #include "race/game_controller.hpp"
 #include "render/pose_history.hpp"
 #include "render/scene_renderer.hpp"
@@ -46,7 +46,9 @@ class FingerSources {
     enum { Mouse, Touch, Key, Pad, Count };
 
   private:
-    bool any() const { return std::any_of(std::begin(held_), std::end(held_), [](bool b) { return b; }); }
+    bool any() const {
+        return std::any_of(std::begin(held_), std::end(held_), [](bool b) { return b; });
+    }
     bool held_[Count] = {};
 };
 
@@ -183,28 +185,33 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                     if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
                         break;
                     if (uiMouse) break;
-                    press(toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
-                          FingerSources::Mouse);
+                    press(
+                        toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                        FingerSources::Mouse);
                     break;
                 case SDL_MOUSEBUTTONUP:
                     if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
                         break;
-                    release(toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
-                            FingerSources::Mouse);
+                    release(
+                        toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
+                        FingerSources::Mouse);
                     break;
                 case SDL_MOUSEMOTION: {
                     if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-                    auto p = toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                    auto p =
+                        toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
                     engine::Input::setPointer(p);
                     engine::UiSystem::pointerMove(p);
                     break;
                 }
                 case SDL_MOUSEWHEEL:
                     if (uiMouse) break;
-                    engine::UiSystem::scroll(engine::Input::pointer(), static_cast<float>(ev.wheel.y));
+                    engine::UiSystem::scroll(engine::Input::pointer(),
+                                             static_cast<float>(ev.wheel.y));
                     break;
                 case SDL_FINGERDOWN:
-                    press({ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h)},
+                    press({ev.tfinger.x * static_cast<float>(w),
+                           ev.tfinger.y * static_cast<float>(h)},
                           FingerSources::Touch);
                     break;
                 case SDL_FINGERMOTION: {
@@ -215,26 +222,31 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                     break;
                 }
                 case SDL_FINGERUP:
-                    release({ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h)},
+                    release({ev.tfinger.x * static_cast<float>(w),
+                             ev.tfinger.y * static_cast<float>(h)},
                             FingerSources::Touch);
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
-                    if (SDL_GameController* p = SDL_GameControllerOpen(ev.cdevice.which)) pads.push_back(p);
+                    if (SDL_GameController* p = SDL_GameControllerOpen(ev.cdevice.which))
+                        pads.push_back(p);
                     break;
                 case SDL_CONTROLLERDEVICEREMOVED:
                     std::erase_if(pads, [&](SDL_GameController* p) {
-                        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) != ev.cdevice.which)
+                        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) !=
+                            ev.cdevice.which)
                             return false;
                         SDL_GameControllerClose(p);
                         return true;
                     });
                     break;
                 case SDL_CONTROLLERBUTTONDOWN:
-                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) finger.set(FingerSources::Pad, true);
+                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                        finger.set(FingerSources::Pad, true);
                     if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) engine::Input::pressBack();
                     break;
                 case SDL_CONTROLLERBUTTONUP:
-                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) finger.set(FingerSources::Pad, false);
+                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                        finger.set(FingerSources::Pad, false);
                     break;
                 default:
                     break;
@@ -256,8 +268,11 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         }
         if (steps == kMaxStepsPerFrame) accumulator = std::min(accumulator, fixed);
         timings.steps = steps;
-        timings.stepMs = steps ? static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - stepStart) / freq * 1000.0 / steps)
-                               : 0.0f;
+        timings.stepMs =
+            steps
+                ? static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - stepStart) /
+                                     freq * 1000.0 / steps)
+                : 0.0f;
         mixer.update();
         if (engine::Application::isQuitRequested()) break;
 
@@ -312,13 +327,17 @@ ScreenshotResult takeScreenshot(const WindowOptions& o) {
             return result;
         }
         (k > 1 ? big : target).bind();
-        renderer.draw(o.width, o.height, &session.history(), 1.0f, engine::Time::unscaledTime(),
-                      k);
+        renderer.draw(o.width, o.height, &session.history(), 1.0f, engine::Time::unscaledTime(), k);
         if (k > 1) big.downscale(target);
         target.bind();
         window.beginImGuiFrame();
         render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), o.width, o.height,
                                  projector(renderer));
+        if (o.inspector) {
+            Inspector inspector;
+            inspector.visible = true;
+            inspector.draw(projector(renderer), {}, renderer.stats());
+        }
         window.endImGuiFrame();
         result.image = target.read();
         if (o.onDrawn) o.onDrawn(renderer);

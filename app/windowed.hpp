@@ -13,8 +13,8 @@
 #include "app/game_content.hpp"
 #include "app/headless.hpp"
 #include "engine/engine.hpp"
-#include "render/pose_history.hpp"
 #include "render/image.hpp"
+#include "render/pose_history.hpp"
 #include "render/scene_renderer.hpp"
 
 namespace engine {
@@ -29,8 +29,8 @@ struct WindowOptions {
     std::filesystem::path screenshot;  // screenshot run: the PNG to write (may be empty)
     int frames = 1;                    // screenshot run: fixed frames to run before drawing
     int width = 1280, height = 720;
-    int supersample = 2;  // screenshot run: the 3D view is drawn this many times larger
-    bool inspector = false;  // start with the inspector open
+    int supersample = 2;     // screenshot run: the 3D view is drawn this many times larger
+    bool inspector = false;  // start with the inspector open (drawn in screenshots too)
     bool vsync = true;
     // Screenshot run: called once the frame is drawn, while the scene is still loaded (tools
     // and tests read where things are on the picture).

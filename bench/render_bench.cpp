@@ -61,8 +61,8 @@ void BM_RaceViewFrame(benchmark::State& state) {
         renderer.draw(1280, 720, &session->history(), 0.5f, engine::Time::unscaledTime());
         glFinish();
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = renderer.stats().drawCalls;
     state.counters["triangles"] = renderer.stats().triangles;
     state.SetLabel(window.glRenderer());
@@ -72,15 +72,18 @@ BENCHMARK(BM_RaceViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 // Starts the program for a one-frame screenshot of the game scene and waits for it to end.
 void BM_StartupToFirstFrame(benchmark::State& state) {
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "lanerush-first-frame.png";
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "lanerush-first-frame-data";
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / "lanerush-first-frame.png";
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / "lanerush-first-frame-data";
     const std::string cmd = std::string(LANERUSH_BINARY) + " --screenshot " + out.string() +
                             " --frames 2 --quiet --data-dir " + data.string() + " >/dev/null 2>&1";
     double total = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         int rc = std::system(cmd.c_str());
-        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                      .count();
         if (rc != 0) {
             state.SkipWithError("the screenshot run failed");
             return;
@@ -88,7 +91,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
         total += ms;
     }
-    state.counters["ms"] = total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ms"] =
+        total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     std::error_code ec;
     std::filesystem::remove(out, ec);
     std::filesystem::remove_all(data, ec);

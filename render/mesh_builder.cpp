@@ -11,14 +11,16 @@ using engine::Vector3;
 Vector3 MeshData::boundsMin() const {
     if (vertices.empty()) return {};
     Vector3 lo{vertices[0].px, vertices[0].py, vertices[0].pz};
-    for (const auto& v : vertices) lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)};
+    for (const auto& v : vertices)
+        lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)};
     return lo;
 }
 
 Vector3 MeshData::boundsMax() const {
     if (vertices.empty()) return {};
     Vector3 hi{vertices[0].px, vertices[0].py, vertices[0].pz};
-    for (const auto& v : vertices) hi = {std::max(hi.x, v.px), std::max(hi.y, v.py), std::max(hi.z, v.pz)};
+    for (const auto& v : vertices)
+        hi = {std::max(hi.x, v.px), std::max(hi.y, v.py), std::max(hi.z, v.pz)};
     return hi;
 }
 

@@ -282,7 +282,8 @@ void buildCar(MeshBuilder& b, const std::string& style, Vector3 size) {
         // Rear wing.
         b.color(rgb(0xffffff), Slot::Body);
         b.box({0, belt + 0.28f, -L + 0.2f}, {W * 0.92f, 0.03f, 0.2f});
-        for (float side : {-1.0f, 1.0f}) b.box({side * W * 0.6f, belt + 0.13f, -L + 0.2f}, {0.03f, 0.13f, 0.1f});
+        for (float side : {-1.0f, 1.0f})
+            b.box({side * W * 0.6f, belt + 0.13f, -L + 0.2f}, {0.03f, 0.13f, 0.1f});
     } else if (style == "muscle") {
         b.color(rgb(0xf2f2f2));
         for (float side : {-0.22f, 0.22f}) {
@@ -317,8 +318,10 @@ void buildCar(MeshBuilder& b, const std::string& style, Vector3 size) {
         // The bed behind the cab: walls in the body colour, a dark floor.
         b.color(rgb(0xffffff), Slot::Body);
         const float bedTop = belt + 0.25f;
-        b.box({-W + 0.05f, (belt + bedTop) / 2, (fr - L) / 2 - 0.05f}, {0.05f, (bedTop - belt) / 2, (fr + L) / 2 - 0.1f});
-        b.box({W - 0.05f, (belt + bedTop) / 2, (fr - L) / 2 - 0.05f}, {0.05f, (bedTop - belt) / 2, (fr + L) / 2 - 0.1f});
+        b.box({-W + 0.05f, (belt + bedTop) / 2, (fr - L) / 2 - 0.05f},
+              {0.05f, (bedTop - belt) / 2, (fr + L) / 2 - 0.1f});
+        b.box({W - 0.05f, (belt + bedTop) / 2, (fr - L) / 2 - 0.05f},
+              {0.05f, (bedTop - belt) / 2, (fr + L) / 2 - 0.1f});
         b.box({0, (belt + bedTop) / 2, -L + 0.05f}, {W, (bedTop - belt) / 2, 0.05f});
         b.color(rgb(0x222222));
         b.box({0, belt + 0.01f, (fr - L) / 2}, {W - 0.1f, 0.01f, (fr + L) / 2 - 0.15f});
@@ -348,7 +351,8 @@ void buildBoxy(MeshBuilder& b, const std::string& style, Vector3 size) {
         b.boxMinMax({-W + 0.2f, H * 0.6f, -L - 0.02f}, {W - 0.2f, H * 0.88f, -L + 0.02f});
         b.color(rgb(0xffffff), Slot::Cabin);
         for (float side : {-1.0f, 1.0f})
-            b.boxMinMax({side * W - 0.025f, H * 0.3f, -L + 0.3f}, {side * W + 0.025f, H * 0.36f, L - 0.3f});
+            b.boxMinMax({side * W - 0.025f, H * 0.3f, -L + 0.3f},
+                        {side * W + 0.025f, H * 0.36f, L - 0.3f});
         lamps(b, size, clearance + 0.45f, clearance + 0.6f, L, -L);
         bumpers(b, size, clearance + 0.1f, L + 0.03f, -L - 0.03f);
         wheels(b, size, radius, axleF, axleR);
@@ -367,7 +371,8 @@ void buildBoxy(MeshBuilder& b, const std::string& style, Vector3 size) {
                   -W + 0.05f, W - 0.05f);
         b.color(kDarkGlass, Slot::Glass);
         b.quad({-W + 0.2f, cabH * 0.62f, L + 0.015f}, {W - 0.2f, cabH * 0.62f, L + 0.015f},
-               {W - 0.25f, cabH * 0.79f, L - 0.015f + 0.01f}, {-W + 0.25f, cabH * 0.79f, L + 0.005f});
+               {W - 0.25f, cabH * 0.79f, L - 0.015f + 0.01f},
+               {-W + 0.25f, cabH * 0.79f, L + 0.005f});
         b.quad({-W + 0.25f, cabH * 0.82f, L - 0.05f}, {W - 0.25f, cabH * 0.82f, L - 0.05f},
                {W - 0.3f, cabH * 0.97f, L - 0.33f}, {-W + 0.3f, cabH * 0.97f, L - 0.33f});
         for (float side : {-1.0f, 1.0f})
@@ -389,9 +394,12 @@ void buildBoxy(MeshBuilder& b, const std::string& style, Vector3 size) {
     const float noseLen = ambulance ? 1.3f : 0.9f;
     const float hoodY = H * (ambulance ? 0.45f : 0.5f);
     b.color(rgb(0xffffff), Slot::Body);
-    std::vector<Vector2> side = {{-L, clearance},          {L, clearance},
-                                 {L, hoodY * 0.9f},        {L - noseLen * 0.55f, hoodY},
-                                 {L - noseLen, H * 0.86f}, {L - noseLen - 0.4f, H},
+    std::vector<Vector2> side = {{-L, clearance},
+                                 {L, clearance},
+                                 {L, hoodY * 0.9f},
+                                 {L - noseLen * 0.55f, hoodY},
+                                 {L - noseLen, H * 0.86f},
+                                 {L - noseLen - 0.4f, H},
                                  {-L, H}};
     b.profile(side, -W, W);
     b.color(kDarkGlass, Slot::Glass);
@@ -401,9 +409,11 @@ void buildBoxy(MeshBuilder& b, const std::string& style, Vector3 size) {
     b.quad(a + Vector3{0, 0, 0.03f}, Vector3{c.x, a.y, a.z + 0.03f}, c + Vector3{0, 0, 0.03f},
            Vector3{a.x, c.y, c.z + 0.03f});
     for (float s : {-1.0f, 1.0f}) {
-        b.boxMinMax({s * W - 0.02f, hoodY + 0.1f, L - noseLen - 0.9f}, {s * W + 0.02f, H * 0.82f, L - noseLen * 0.5f});
+        b.boxMinMax({s * W - 0.02f, hoodY + 0.1f, L - noseLen - 0.9f},
+                    {s * W + 0.02f, H * 0.82f, L - noseLen * 0.5f});
         if (!ambulance)
-            b.boxMinMax({s * W - 0.02f, H * 0.55f, -L + 0.4f}, {s * W + 0.02f, H * 0.82f, L - noseLen - 1.1f});
+            b.boxMinMax({s * W - 0.02f, H * 0.55f, -L + 0.4f},
+                        {s * W + 0.02f, H * 0.82f, L - noseLen - 1.1f});
     }
     if (ambulance) {
         // A stripe in the cabin colour (red), crosses on the sides, back and roof, the bar.
@@ -411,7 +421,8 @@ void buildBoxy(MeshBuilder& b, const std::string& style, Vector3 size) {
         for (float s : {-1.0f, 1.0f})
             b.boxMinMax({s * W - 0.015f, H * 0.36f, -L}, {s * W + 0.015f, H * 0.44f, L - 0.2f});
         for (float s : {-1.0f, 1.0f})
-            redCross(b, {s * W, H * 0.66f, -L * 0.35f}, {0, 0, 1}, {0, 1, 0}, {s * 0.012f, 0, 0}, H * 0.38f);
+            redCross(b, {s * W, H * 0.66f, -L * 0.35f}, {0, 0, 1}, {0, 1, 0}, {s * 0.012f, 0, 0},
+                     H * 0.38f);
         redCross(b, {0, H * 0.62f, -L}, {1, 0, 0}, {0, 1, 0}, {0, 0, -0.012f}, H * 0.34f);
         redCross(b, {0, H, -L * 0.3f}, {1, 0, 0}, {0, 0, 1}, {0, 0.012f, 0}, W * 1.1f);
         lightBar(b, H, L - noseLen - 0.25f, W * 1.5f);
@@ -495,9 +506,14 @@ void rock(MeshBuilder& b, Vector3 at, float s, Color c) {
 
 void buildRoadside(MeshBuilder& b, const std::string& name) {
     const bool desert = name.rfind("roadside:desert", 0) == 0;
-    const std::string variant = name.size() > 2 && name[name.size() - 2] == ':' ? name.substr(name.size() - 1) : "";
-    Scatter r(desert ? (variant == "a" ? 31u : variant == "b" ? 47u : 13u)
-                     : (variant == "a" ? 7u : variant == "b" ? 29u : 3u));
+    const std::string variant =
+        name.size() > 2 && name[name.size() - 2] == ':' ? name.substr(name.size() - 1) : "";
+    Scatter r(desert ? (variant == "a"   ? 31u
+                        : variant == "b" ? 47u
+                                         : 13u)
+                     : (variant == "a"   ? 7u
+                        : variant == "b" ? 29u
+                                         : 3u));
     if (!desert) {
         if (variant.empty()) {
             for (float side : {-1.0f, 1.0f}) {
@@ -552,7 +568,8 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 b.box({side * 16, 7.5f, z}, {1.1f, 0.07f, 0.07f});
             }
             b.color(rgb(0x2a2a2a));
-            for (float dx : {-0.9f, 0.9f}) b.box({side * 16 + dx, 7.62f, 0}, {0.02f, 0.02f, kPieceHalfLength});
+            for (float dx : {-0.9f, 0.9f})
+                b.box({side * 16 + dx, 7.62f, 0}, {0.02f, 0.02f, kPieceHalfLength});
             b.color(rgb(0xf2f2f2));
             for (float z = -kPieceHalfLength; z < kPieceHalfLength; z += 13.5f) {
                 b.box({side * 11.8f, 0.5f, z}, {0.08f, 0.5f, 0.08f});
@@ -561,7 +578,8 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 b.emissive(0).color(rgb(0xf2f2f2));
             }
             for (int i = 0; i < 8; ++i)
-                rock(b, {side * r.range(13, 22), 0, r.range(-78, 78)}, r.range(0.4f, 1.2f), r.range(0, 1) < 0.5f ? sandRock : darkRock);
+                rock(b, {side * r.range(13, 22), 0, r.range(-78, 78)}, r.range(0.4f, 1.2f),
+                     r.range(0, 1) < 0.5f ? sandRock : darkRock);
         }
     } else if (variant == "a") {
         for (int i = 0; i < 18; ++i) {
@@ -571,7 +589,8 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
         for (int i = 0; i < 14; ++i) {
             float side = r.side();
             b.color(dry);
-            b.sphere({side * r.range(14, 34), 0.3f, r.range(-80, 80)}, {r.range(0.5f, 1), r.range(0.4f, 0.7f), r.range(0.5f, 1)}, 3, 6);
+            b.sphere({side * r.range(14, 34), 0.3f, r.range(-80, 80)},
+                     {r.range(0.5f, 1), r.range(0.4f, 0.7f), r.range(0.5f, 1)}, 3, 6);
         }
     } else {
         // Mesas and boulders further out.
@@ -580,13 +599,15 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 float x = side * r.range(70, 140), z = r.range(-60, 60);
                 float w = r.range(18, 34), d = r.range(16, 30), h = r.range(14, 30);
                 b.color(sandRock);
-                b.profile({{z - d, 0}, {z + d, 0}, {z + d * 0.8f, h}, {z - d * 0.8f, h}}, x - w, x + w);
+                b.profile({{z - d, 0}, {z + d, 0}, {z + d * 0.8f, h}, {z - d * 0.8f, h}}, x - w,
+                          x + w);
                 b.color(darkRock);
                 b.box({x, h + 0.6f, z}, {w * 0.95f, 0.6f, d * 0.78f});
             }
         for (int i = 0; i < 12; ++i) {
             float side = r.side();
-            rock(b, {side * r.range(25, 60), 0, r.range(-80, 80)}, r.range(1.5f, 4), i % 2 ? sandRock : darkRock);
+            rock(b, {side * r.range(25, 60), 0, r.range(-80, 80)}, r.range(1.5f, 4),
+                 i % 2 ? sandRock : darkRock);
         }
     }
 }
@@ -614,7 +635,8 @@ void buildMarker(MeshBuilder& b, bool finish) {
         }
     if (!finish) {
         b.emissive(0.5f).color(rgb(0x39d26a));
-        for (float side : {-1.0f, 1.0f}) b.box({side * half * 0.6f, beam + 0.3f, -0.31f}, {1.6f, 0.25f, 0.01f});
+        for (float side : {-1.0f, 1.0f})
+            b.box({side * half * 0.6f, beam + 0.3f, -0.31f}, {1.6f, 0.25f, 0.01f});
         b.emissive(0);
     }
     // The line on the road.
@@ -622,7 +644,8 @@ void buildMarker(MeshBuilder& b, bool finish) {
         for (int c = 0; c < 16; ++c) {
             b.color(((row + c) % 2) ? rgb(0x151515) : rgb(0xf2f2f2));
             float w = 16.0f / 16;
-            b.box({-8 + w * (static_cast<float>(c) + 0.5f), 0.02f, (static_cast<float>(row) - 0.5f) * w},
+            b.box({-8 + w * (static_cast<float>(c) + 0.5f), 0.02f,
+                   (static_cast<float>(row) - 0.5f) * w},
                   {w / 2, 0.01f, w / 2});
         }
 }
@@ -646,8 +669,7 @@ void buildKey(MeshBuilder& b) {
     const int n = 10;
     for (int i = 0; i < n; ++i) {
         float t = 2 * engine::kPi * static_cast<float>(i) / n;
-        b.box({std::cos(t) * 0.32f, 0.9f + std::sin(t) * 0.32f, 0}, {0.09f, 0.09f, 0.06f},
-              0);
+        b.box({std::cos(t) * 0.32f, 0.9f + std::sin(t) * 0.32f, 0}, {0.09f, 0.09f, 0.06f}, 0);
     }
     b.box({0, 0.3f, 0}, {0.07f, 0.32f, 0.06f});  // shaft
     b.box({0.12f, 0.12f, 0}, {0.1f, 0.05f, 0.05f});
@@ -665,9 +687,9 @@ void buildHeadlights(MeshBuilder& b, Vector3 size) {
 
 }  // namespace
 
-const std::array<const char*, 14> kStyles = {"hatch", "police", "ambulance", "sedan", "coupe",
-                                            "suv",   "pickup", "taxi",      "muscle", "rally",
-                                            "sport", "truck",  "bus",       "van"};
+const std::array<const char*, 14> kStyles = {"hatch", "police", "ambulance", "sedan",  "coupe",
+                                             "suv",   "pickup", "taxi",      "muscle", "rally",
+                                             "sport", "truck",  "bus",       "van"};
 
 std::string vehicleStyle(const std::string& model) {
     static const std::string prefix = "vehicle:";

@@ -27,6 +27,9 @@ namespace {
 
 SceneRenderer* gActive = nullptr;
 
+// Anisotropic filtering makes llvmpipe some twenty times slower on the ground and the road.
+constexpr bool kAnisotropy = false;
+
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -97,7 +100,7 @@ void main() {
     else if (slot == 1) base = vColor * uCabin;
     else if (slot == 2) base = mix(vColor, uCabin * 0.5, 0.2);
     else base = vColor;
-    if (uTexMode == 1) base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale)).rgb;
+    if (uTexMode == 1) base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale), -0.8).rgb;
     else if (uTexMode == 2) base *= texture(uTex, vWorld.xz * uTexScale).rgb;
     vec3 toEye = uCamPos - vWorld;
     float dist = length(toEye);
@@ -239,14 +242,13 @@ GLuint textureFrom(const Image& img, bool repeat) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    if (kAnisotropy && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat maxAniso = 1;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(8.0f, maxAniso));
     }
     return t;
 }
-
 
 // A drawable range of a mesh with its bounding sphere, so far pieces of the road are skipped.
 struct Chunk {
@@ -351,8 +353,8 @@ MeshData roadsideStrips(const engine::Mesh& road) {
             // Rail: a band on posts, 1.4 units outside the edge.
             Vector3 r0 = e0 + o0 * 1.4f, r1 = e1 + o1 * 1.4f;
             b.color(rail);
-            b.quad(r0 + Vector3{0, 0.45f, 0}, r1 + Vector3{0, 0.45f, 0},
-                   r1 + Vector3{0, 0.78f, 0}, r0 + Vector3{0, 0.78f, 0});
+            b.quad(r0 + Vector3{0, 0.45f, 0}, r1 + Vector3{0, 0.45f, 0}, r1 + Vector3{0, 0.78f, 0},
+                   r0 + Vector3{0, 0.78f, 0});
             b.quad(r0 + Vector3{0, 0.78f, 0}, r1 + Vector3{0, 0.78f, 0},
                    r1 + o1 * 0.12f + Vector3{0, 0.8f, 0}, r0 + o0 * 0.12f + Vector3{0, 0.8f, 0});
             b.color(post);
@@ -420,8 +422,8 @@ class SpriteBatch {
         Vector3 p[4] = {c - a - b, c + a - b, c + a + b, c - a + b};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int i : {0, 1, 2, 0, 2, 3})
-            verts_.push_back({p[i].x, p[i].y, p[i].z, uv[i][0], uv[i][1], shape, col.r, col.g,
-                              col.b, col.a});
+            verts_.push_back(
+                {p[i].x, p[i].y, p[i].z, uv[i][0], uv[i][1], shape, col.r, col.g, col.b, col.a});
     }
     bool empty() const { return verts_.empty(); }
     int draw() {
@@ -501,10 +503,10 @@ SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {
     r.skyProgram = program(kSkyVs, kSkyFs);
     r.spriteProgram = program(kSpriteVs, kSpriteFs);
     auto loc = [&](const char* n) { return glGetUniformLocation(r.meshProgram, n); };
-    r.u = {loc("uModel"),    loc("uViewProj"), loc("uInstanced"), loc("uSpin"),
-           loc("uBody"),     loc("uCabin"),    loc("uSunDir"),    loc("uSunColor"),
-           loc("uAmbient"),  loc("uFogColor"), loc("uFog"),       loc("uCamPos"),
-           loc("uTexMode"),  loc("uTex"),      loc("uTexScale"),  loc("uAlpha")};
+    r.u = {loc("uModel"),   loc("uViewProj"), loc("uInstanced"), loc("uSpin"),
+           loc("uBody"),    loc("uCabin"),    loc("uSunDir"),    loc("uSunColor"),
+           loc("uAmbient"), loc("uFogColor"), loc("uFog"),       loc("uCamPos"),
+           loc("uTexMode"), loc("uTex"),      loc("uTexScale"),  loc("uAlpha")};
     glGenVertexArrays(1, &r.skyVao);
     r.roadTexture = textureFrom(makeRoadImage(256, 512), false);
     r.groundTexture[0] = textureFrom(makeGroundImage(256, 0), true);
@@ -632,27 +634,6 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     });
     const int theme = themeCount[1] > themeCount[0] ? 1 : 0;
 
-    // Sky.
-    {
-        glUseProgram(r.skyProgram);
-        auto sl = [&](const char* n) { return glGetUniformLocation(r.skyProgram, n); };
-        Vector3 right = camPose.rotation * Vector3::right(), up = camPose.rotation * Vector3::up();
-        float t = std::tan(cam->fieldOfView * engine::kDeg2Rad * 0.5f);
-        glUniform3f(sl("uRight"), right.x, right.y, right.z);
-        glUniform3f(sl("uUp"), up.x, up.y, up.z);
-        glUniform3f(sl("uForward"), camFwd.x, camFwd.y, camFwd.z);
-        glUniform2f(sl("uTan"), t * aspect, t);
-        glUniform3f(sl("uTop"), bg.r, bg.g, bg.b);
-        Color hz = fog ? Color::lerp(bg, fogColor, 0.85f) : bg;
-        glUniform3f(sl("uHorizon"), hz.r, hz.g, hz.b);
-        glUniform3f(sl("uSunDir"), r.sunDir.x, r.sunDir.y, r.sunDir.z);
-        glDepthMask(GL_FALSE);
-        glBindVertexArray(r.skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDepthMask(GL_TRUE);
-        ++stats_.drawCalls;
-    }
-
     glUseProgram(r.meshProgram);
     const MeshUniforms& u = r.u;
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj_.data());
@@ -681,9 +662,9 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
         GLsizei runFirst = -1, runCount = 0;
         auto flush = [&] {
             if (runCount > 0) {
-                glDrawElements(GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<size_t>(runFirst) *
-                                                       sizeof(std::uint32_t)));
+                glDrawElements(
+                    GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(static_cast<size_t>(runFirst) * sizeof(std::uint32_t)));
                 ++stats_.drawCalls;
                 stats_.triangles += runCount / 3;
             }
@@ -701,23 +682,13 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
         flush();
     };
 
-    // Ground: a wide square under the camera.
-    {
-        glBindTexture(GL_TEXTURE_2D, r.groundTexture[theme]);
-        glUniform1i(u.texMode, 2);
-        glUniform1f(u.texScale, 1.0f / 22.0f);
-        float half = std::max(drawDistance * 1.2f, 200.0f);
-        setMeshMatrix(u, Mat4::trs({camPos.x, -0.08f, camPos.z}, Quaternion::identity(),
-                                   {half, 1, half}));
-        setColors(u, Color::white(), Color::white());
-        drawMesh(r.ground, false);
-    }
-
     r.alphaSprites.clear();
     r.glowSprites.clear();
 
-    // Road meshes and everything with a MeshRenderer.
+    // Everything with a MeshRenderer, nearest things first so that hidden pixels of the road,
+    // the ground and the sky behind them are never shaded: models, then road meshes.
     std::vector<const engine::ParticleSystem*> particleSystems;
+    std::vector<std::pair<const GameObject*, const engine::MeshRenderer*>> roads;
     rt->forEachObject([&](const GameObject& o) {
         if (o.isDestroying() || !o.activeInHierarchy()) return;
         if (auto* ps = o.getComponent<engine::ParticleSystem>(); ps && ps->particleCount() > 0)
@@ -725,35 +696,8 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
         auto* mr = o.getComponent<engine::MeshRenderer>();
         if (!mr || !mr->enabled || mr->model.empty()) return;
         ++stats_.objects;
-        if (auto* mf = o.getComponent<engine::MeshFilter>()) {
-            const engine::Mesh& mesh = mf->mesh;
-            auto& e = r.roads[mf];
-            if (e.id != o.instanceId() || e.revision != mesh.revision ||
-                e.vertexCount != mesh.vertices.size()) {
-                destroyMesh(e.surface);
-                destroyMesh(e.strips);
-                e.id = o.instanceId();
-                e.revision = mesh.revision;
-                e.vertexCount = mesh.vertices.size();
-                e.surface = upload(roadSurface(mesh), 256);
-                if (mr->model == "road") e.strips = upload(roadsideStrips(mesh), 1024);
-            }
-            if (!e.surface.count) return;
-            const Pose p = poseOf(o);
-            setMeshMatrix(u, Mat4::trs(p.position, p.rotation, p.scale));
-            setColors(u, mr->color, mr->emission);
-            if (mr->model == "road") {
-                glBindTexture(GL_TEXTURE_2D, r.roadTexture);
-                glUniform1i(u.texMode, 1);
-                glUniform1f(u.texScale, 0.25f);
-            } else {
-                glUniform1i(u.texMode, 0);
-            }
-            // Chunks are culled in world space, so only identity poses use them.
-            const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
-            drawMesh(e.surface, culled);
-            glUniform1i(u.texMode, 0);
-            if (e.strips.count) drawMesh(e.strips, culled);
+        if (o.getComponent<engine::MeshFilter>()) {
+            roads.emplace_back(&o, mr);
             return;
         }
         Vector3 size{};
@@ -773,8 +717,7 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
         if (!m) return;
         const Pose p = poseOf(o);
         const Vector3 worldCentre = p.position + p.rotation * m->centre;
-        if (!visible(worldCentre, m->radius * std::max({p.scale.x, p.scale.y, p.scale.z})))
-            return;
+        if (!visible(worldCentre, m->radius * std::max({p.scale.x, p.scale.y, p.scale.z}))) return;
         // Vehicle models stand on the box's floor.
         Vector3 offset{};
         if (vehicle && size.y > 0) offset = {boxCentre.x, boxCentre.y - size.y / 2, boxCentre.z};
@@ -803,6 +746,73 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
                               right * (s.x * 1.3f), fwd * 6.0f, Color{0.5f, 0.48f, 0.4f, 0.7f}, 0);
         }
     });
+
+    for (const auto& [obj, mr] : roads) {
+        const GameObject& o = *obj;
+        const engine::MeshFilter* mf = o.getComponent<engine::MeshFilter>();
+        const engine::Mesh& mesh = mf->mesh;
+        auto& e = r.roads[mf];
+        if (e.id != o.instanceId() || e.revision != mesh.revision ||
+            e.vertexCount != mesh.vertices.size()) {
+            destroyMesh(e.surface);
+            destroyMesh(e.strips);
+            e.id = o.instanceId();
+            e.revision = mesh.revision;
+            e.vertexCount = mesh.vertices.size();
+            e.surface = upload(roadSurface(mesh), 256);
+            if (mr->model == "road") e.strips = upload(roadsideStrips(mesh), 1024);
+        }
+        if (!e.surface.count) continue;
+        const Pose p = poseOf(o);
+        setMeshMatrix(u, Mat4::trs(p.position, p.rotation, p.scale));
+        setColors(u, mr->color, mr->emission);
+        if (mr->model == "road") {
+            glBindTexture(GL_TEXTURE_2D, r.roadTexture);
+            glUniform1i(u.texMode, 1);
+            glUniform1f(u.texScale, 0.25f);
+        } else {
+            glUniform1i(u.texMode, 0);
+        }
+        // Chunks are culled in world space, so only identity poses use them.
+        const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
+        drawMesh(e.surface, culled);
+        glUniform1i(u.texMode, 0);
+        if (e.strips.count) drawMesh(e.strips, culled);
+    }
+
+    // Ground: a wide square under the camera.
+    {
+        glBindTexture(GL_TEXTURE_2D, r.groundTexture[theme]);
+        glUniform1i(u.texMode, 2);
+        glUniform1f(u.texScale, 1.0f / 22.0f);
+        float half = std::max(drawDistance * 1.2f, 200.0f);
+        setMeshMatrix(
+            u, Mat4::trs({camPos.x, -0.08f, camPos.z}, Quaternion::identity(), {half, 1, half}));
+        setColors(u, Color::white(), Color::white());
+        drawMesh(r.ground, false);
+    }
+
+    // Sky.
+    {
+        glUseProgram(r.skyProgram);
+        auto sl = [&](const char* n) { return glGetUniformLocation(r.skyProgram, n); };
+        Vector3 right = camPose.rotation * Vector3::right(), up = camPose.rotation * Vector3::up();
+        float t = std::tan(cam->fieldOfView * engine::kDeg2Rad * 0.5f);
+        glUniform3f(sl("uRight"), right.x, right.y, right.z);
+        glUniform3f(sl("uUp"), up.x, up.y, up.z);
+        glUniform3f(sl("uForward"), camFwd.x, camFwd.y, camFwd.z);
+        glUniform2f(sl("uTan"), t * aspect, t);
+        glUniform3f(sl("uTop"), bg.r, bg.g, bg.b);
+        Color hz = fog ? Color::lerp(bg, fogColor, 0.85f) : bg;
+        glUniform3f(sl("uHorizon"), hz.r, hz.g, hz.b);
+        glUniform3f(sl("uSunDir"), r.sunDir.x, r.sunDir.y, r.sunDir.z);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(r.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        glUseProgram(r.meshProgram);
+        ++stats_.drawCalls;
+    }
 
     // Particles: coins as spinning coins, everything else as soft billboards.
     {
@@ -899,8 +909,7 @@ unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string&
     Impl::Thumb t;
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

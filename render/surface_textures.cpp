@@ -34,7 +34,8 @@ float fractal(int px, int py, int size, int baseCells, int seed) {
     int cells = baseCells;
     for (int o = 0; o < 4; ++o) {
         float s = static_cast<float>(cells) / static_cast<float>(size);
-        sum += valueNoise(static_cast<float>(px) * s, static_cast<float>(py) * s, cells, seed + o) * amp;
+        sum += valueNoise(static_cast<float>(px) * s, static_cast<float>(py) * s, cells, seed + o) *
+               amp;
         total += amp;
         amp *= 0.5f;
         cells *= 2;

@@ -10,10 +10,10 @@ namespace render {
 
 struct RoadLayout {
     int lanes = 3;
-    float shoulder = 0.045f;   // of the width, on each side
-    float edgeLine = 0.018f;   // solid line width, just inside the shoulder
-    float laneLine = 0.014f;   // dashed line width
-    float dashFraction = 0.5f; // of the picture's length the dash covers
+    float shoulder = 0.045f;    // of the width, on each side
+    float edgeLine = 0.018f;    // solid line width, just inside the shoulder
+    float laneLine = 0.014f;    // dashed line width
+    float dashFraction = 0.5f;  // of the picture's length the dash covers
 };
 
 // The road picture: width across the road (v), height along it (u).

@@ -109,6 +109,8 @@ void drawText(ImDrawList* dl, const engine::ScreenRect& r, const std::string& te
     int col = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
     float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - total) / 2 : r.y + r.h - total;
     float t = std::max(1.0f, px * 0.06f);
+    // The outline fades with the text, so a fading label leaves no dark ghost.
+    outline.a *= color.a;
     ImU32 main = u32(color), edge = u32(outline);
     for (const Line& l : lines) {
         float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - l.width) / 2 : r.x + r.w - l.width;

@@ -50,8 +50,8 @@ bool Window::open(const WindowSettings& s, std::string& error) {
         // No multisampled visual: try again without.
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
+        window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   s.width, s.height, flags);
     }
     if (!window_) {
         error = std::string("cannot create the window: ") + SDL_GetError();

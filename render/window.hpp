@@ -13,9 +13,9 @@ namespace render {
 
 struct WindowSettings {
     int width = 1280, height = 720;
-    bool visible = true;   // false: a hidden window (screenshots, tests, benchmarks)
+    bool visible = true;  // false: a hidden window (screenshots, tests, benchmarks)
     bool vsync = true;
-    int samples = 0;       // multisampling of the window's framebuffer (0 off; slow on llvmpipe)
+    int samples = 0;  // multisampling of the window's framebuffer (0 off; slow on llvmpipe)
     std::string title = "Lane Rush";
 };
 

@@ -65,17 +65,19 @@ TEST(Models, PoliceAndAmbulanceCarryTheirMarks) {
     const Color red{1, 0.14f, 0.19f}, blue{0.12f, 0.36f, 1};
     for (const char* style : {"police", "ambulance"}) {
         SCOPED_TRACE(style);
-        auto m = render::buildModel(std::string("vehicle:") + style, render::defaultVehicleSize(style));
+        auto m =
+            render::buildModel(std::string("vehicle:") + style, render::defaultVehicleSize(style));
         ASSERT_TRUE(m);
         EXPECT_TRUE(hasColor(*m, red, true)) << "red lamp of the light bar";
         EXPECT_TRUE(hasColor(*m, blue, true)) << "blue lamp of the light bar";
     }
-    auto ambulance = render::buildModel("vehicle:ambulance", render::defaultVehicleSize("ambulance"));
+    auto ambulance =
+        render::buildModel("vehicle:ambulance", render::defaultVehicleSize("ambulance"));
     // The cross is drawn in the cabin colour on white panels.
     int crossVerts = 0;
     for (const auto& v : ambulance->vertices)
-        crossVerts += static_cast<int>(v.slot) == static_cast<int>(render::Slot::Cabin) &&
-                      v.r < 0.9f;
+        crossVerts +=
+            static_cast<int>(v.slot) == static_cast<int>(render::Slot::Cabin) && v.r < 0.9f;
     EXPECT_GE(crossVerts, 8 * 4) << "two bars on each of the four crosses";
     auto sedan = render::buildModel("vehicle:sedan", render::defaultVehicleSize("sedan"));
     EXPECT_FALSE(hasColor(*sedan, blue, true)) << "an ordinary car has no light bar";
@@ -87,11 +89,21 @@ TEST(Models, NamedModelsAndUnknownNames) {
         bool exists;
     };
     const Case cases[] = {
-        {"headlights", true},        {"fuelcan", true},           {"key", true},
-        {"marker:start", true},      {"marker:finish", true},     {"roadside:trees", true},
-        {"roadside:trees:a", true},  {"roadside:trees:b", true},  {"roadside:desert", true},
-        {"roadside:desert:a", true}, {"roadside:desert:b", true}, {"coin", true},
-        {"roadside:desert:c", false}, {"roadside:forest", false}, {"teapot", false},
+        {"headlights", true},
+        {"fuelcan", true},
+        {"key", true},
+        {"marker:start", true},
+        {"marker:finish", true},
+        {"roadside:trees", true},
+        {"roadside:trees:a", true},
+        {"roadside:trees:b", true},
+        {"roadside:desert", true},
+        {"roadside:desert:a", true},
+        {"roadside:desert:b", true},
+        {"coin", true},
+        {"roadside:desert:c", false},
+        {"roadside:forest", false},
+        {"teapot", false},
         {"", false},
     };
     for (const Case& c : cases) {
@@ -121,7 +133,8 @@ TEST(Models, RoadsidePiecesKeepOffTheRoad) {
             if (v.py > 6.0f) continue;
             ASSERT_GT(std::fabs(v.px), 10.3f) << "vertex at x " << v.px << ", y " << v.py;
         }
-        EXPECT_EQ(render::roadsideTheme(name), std::string(name).find("desert") != std::string::npos ? 1 : 0);
+        EXPECT_EQ(render::roadsideTheme(name),
+                  std::string(name).find("desert") != std::string::npos ? 1 : 0);
     }
 }
 

@@ -41,8 +41,8 @@ TEST(CameraMatrices, MapViewDepthAndSides) {
 }
 
 TEST(CameraMatrices, TrsPlacesScalesAndTurns) {
-    const render::Mat4 m = render::Mat4::trs({1, 2, 3}, Quaternion::angleAxis(90, Vector3::up()),
-                                             {2, 2, 2});
+    const render::Mat4 m =
+        render::Mat4::trs({1, 2, 3}, Quaternion::angleAxis(90, Vector3::up()), {2, 2, 2});
     const Vector3 p = m.transformPoint({0, 0, 1});  // forward, scaled, turned to +x
     EXPECT_NEAR(p.x, 3, 1e-5f);
     EXPECT_NEAR(p.y, 2, 1e-5f);

@@ -62,9 +62,8 @@ TEST(Screenshot, DrawsTheRaceTheAutopilotDrives) {
         for (int i = 0; i < player->transform().childCount(); ++i) {
             engine::GameObject* body = player->transform().getChild(i)->gameObject();
             if (body->activeInHierarchy())
-                seen.playerOnScreen =
-                    r.project(body->transform().position() + engine::Vector3{0, 0.7f, 0},
-                              seen.player);
+                seen.playerOnScreen = r.project(
+                    body->transform().position() + engine::Vector3{0, 0.7f, 0}, seen.player);
         }
         seen.sky = engine::Camera::mainCamera()->backgroundColor;
     };
@@ -98,11 +97,13 @@ TEST(Screenshot, DrawsTheRaceTheAutopilotDrives) {
     EXPECT_GT(seen.player.y, h * 0.3f);
     const engine::Color body = bodyOfFirstPlayerVehicle();
     int bodyPixels = 0;
-    for (int y = static_cast<int>(seen.player.y) - 30; y <= static_cast<int>(seen.player.y) + 30; ++y)
-        for (int x = static_cast<int>(seen.player.x) - 40; x <= static_cast<int>(seen.player.x) + 40; ++x)
+    for (int y = static_cast<int>(seen.player.y) - 30; y <= static_cast<int>(seen.player.y) + 30;
+         ++y)
+        for (int x = static_cast<int>(seen.player.x) - 40;
+             x <= static_cast<int>(seen.player.x) + 40; ++x)
             if (x >= 0 && y >= 0 && x < w && y < h) bodyPixels += litLike(img.color(x, y), body);
-    EXPECT_GE(bodyPixels, 25) << "body-coloured pixels around the player's car at "
-                              << seen.player.x << ", " << seen.player.y;
+    EXPECT_GE(bodyPixels, 25) << "body-coloured pixels around the player's car at " << seen.player.x
+                              << ", " << seen.player.y;
 
     // Sky: the top middle band is the camera's background colour.
     int sky = 0, skySamples = 0;

@@ -24,7 +24,8 @@ TEST(RoadPicture, LinesAndAsphaltAcrossTheRoad) {
     auto x = [&](float v) { return std::clamp(static_cast<int>(v * across), 0, across - 1); };
     const float laneW = (1 - 2 * layout.shoulder) / static_cast<float>(layout.lanes);
     const int dashRow = static_cast<int>(along * layout.dashFraction * 0.5f);
-    const int gapRow = static_cast<int>(along * (layout.dashFraction + (1 - layout.dashFraction) * 0.5f));
+    const int gapRow =
+        static_cast<int>(along * (layout.dashFraction + (1 - layout.dashFraction) * 0.5f));
     struct Case {
         const char* what;
         float v;

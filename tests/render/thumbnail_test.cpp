@@ -50,7 +50,8 @@ TEST_F(Thumbnails, ModelsOnATransparentBackgroundInTheirColours) {
         EXPECT_EQ(render::uiTexture(c.name), tex) << "made once";
         render::Image img = readTexture(tex, 256, 160);
         if (const char* dir = std::getenv("LANERUSH_RENDER_PNG_DIR"))
-            render::writePng(std::string(dir) + "/" + std::string(c.name).substr(14, 6) + ".png", img);
+            render::writePng(std::string(dir) + "/" + std::string(c.name).substr(14, 6) + ".png",
+                             img);
         EXPECT_EQ(img.at(0, 0)[3], 0) << "transparent corner";
         EXPECT_EQ(img.at(255, 159)[3], 0) << "transparent corner";
         EXPECT_EQ(img.at(128, 80)[3], 255) << "the model covers the middle";
@@ -60,7 +61,8 @@ TEST_F(Thumbnails, ModelsOnATransparentBackgroundInTheirColours) {
                 engine::Color px = img.color(x, y);
                 // Lit between shade and full sun.
                 for (float k : {0.5f, 0.7f, 0.9f, 1.1f})
-                    if (px.a > 0.9f && std::fabs(px.r - c.body.r * k) + std::fabs(px.g - c.body.g * k) +
+                    if (px.a > 0.9f && std::fabs(px.r - c.body.r * k) +
+                                               std::fabs(px.g - c.body.g * k) +
                                                std::fabs(px.b - c.body.b * k) <
                                            0.15f) {
                         ++matching;
