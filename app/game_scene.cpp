@@ -319,6 +319,8 @@ void buildGameScene(const GameContent& content) {
         v1->addComponent<engine::MeshRenderer>()->model =
             content.themes[static_cast<size_t>(t)].piece + ":b";
         piece->addComponent<Test>()->textures = themeTextures;
+        // A template: the pool lays out active copies of the current theme's piece.
+        piece->setActive(false);
         pool->reuseobjects.push_back(&piece->transform());
     }
     pool->theme0fog = content.themes[0].fog;
