@@ -22,7 +22,8 @@ std::filesystem::path tempFolder() {
 
 // A running level of the real game scene (level 13: traffic overtakes, both directions).
 struct RunningLevel {
-    explicit RunningLevel(const GameContent& content) : rt(engine::Runtime::Options{7}), physics(rt) {
+    explicit RunningLevel(const GameContent& content)
+        : rt(engine::Runtime::Options{7}), physics(rt) {
         engine::Prefs::setInt("CMissionId", 12);
         GameController::ResetStatics();
         app::registerScenes(content);

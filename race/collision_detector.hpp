@@ -7,7 +7,7 @@
 #include "engine/physics.hpp"
 
 class CollisionDetector : public engine::Behaviour {
-public:
+  public:
     engine::Rigidbody* rb = nullptr;
     bool collisionactivate = true;
 

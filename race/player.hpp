@@ -9,7 +9,7 @@
 #include "engine/engine.hpp"
 
 class Player : public engine::Behaviour {
-public:
+  public:
     bool running = false;
     bool usecontrols = true;
     int syncid = 0;
