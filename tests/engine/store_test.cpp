@@ -1,5 +1,6 @@
 #include "engine/store.hpp"
 
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -396,7 +397,7 @@ TEST_F(StoreTest, KilledWriterLosesNoCompletedWrite) {
         close(fds[0]);
         Store store(file());
         for (int i = 0; i < 10'000'000; ++i) {
-            const std::string key = "k" + std::to_string(i);
+            const std::string key = fmt::format("k{}", i);
             if (i % 2 == 0) {
                 store.setInt(key, std::get<std::int32_t>(killedWriterValue(i)));
             } else {

@@ -1,5 +1,6 @@
 // The race controller: difficulty, placement, the overtake pass, fuel, the bonus timer and the
 // level's end, on a straight synthetic road.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -52,7 +53,7 @@ class RaceFixture : public ::testing::Test {
         engine::SceneManager::registerScene(name, [this, o] {
             std::vector<AIVehicle*> vehicles;
             for (int i = 0; i < o.vehicles; ++i) {
-                GameObject* v = GameObject::create("v" + std::to_string(i));
+                GameObject* v = GameObject::create(fmt::format("v{}", i));
                 auto* ai = v->addComponent<AIVehicle>();
                 GameObject::create("body", &v->transform());
                 GameObject* collectable = GameObject::create("collectable", &v->transform());

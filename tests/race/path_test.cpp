@@ -1,5 +1,6 @@
 // The road: sampling the Bezier chain into uniform points, the surface mesh built from them,
 // loading control points and the shipped track.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -144,7 +145,7 @@ TEST_F(PathTest, RebuildFromChildrenTakesChildPositionsInOrder) {
     root->transform().localPosition = {100, 0, 0};
     const std::vector<Vector3> local = {{0, 0, 0}, {0, 0, 30}, {5, 0, 60}};
     for (size_t i = 0; i < local.size(); ++i)
-        GameObject::create("p" + std::to_string(i), &root->transform())->transform().localPosition =
+        GameObject::create(fmt::format("p{}", i), &root->transform())->transform().localPosition =
             local[i];
     p->RebuildFromChildren();
     ASSERT_EQ(p->path.size(), 3u);
