@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -11,6 +12,8 @@
 namespace {
 
 using nlohmann::json;
+
+constexpr size_t kVehicles = 12;  // vehicles in the garage, priced by carprices
 
 std::optional<json> readJson(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -98,10 +101,15 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
                     f);
         std::vector<int> prices = s.carprices;
         read(*g, "carprices", prices, f);
-        if (prices.empty()) {
+        // One price per vehicle, never negative: a short list would leave the last vehicles
+        // out of reach, a long one would price vehicles the game does not have.
+        const bool negative =
+            std::any_of(prices.begin(), prices.end(), [](int p) { return p < 0; });
+        if (prices.size() != kVehicles || negative) {
             spdlog::error(
-                "page settings: garage.json 'carprices' is empty; keeping the built-in "
-                "prices");
+                "page settings: garage.json 'carprices' needs {} prices of 0 or more (has {}{}); "
+                "keeping the built-in prices",
+                kVehicles, prices.size(), negative ? ", some negative" : "");
         } else {
             s.carprices = prices;
         }

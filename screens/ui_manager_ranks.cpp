@@ -50,7 +50,9 @@ void UIManager::Rank() {
     setText(mainrank, std::to_string(GameController::Rank()));
     spdlog::info("DISPLAY RANK FROM HERE2 ID IS {}", k);
     const int last = lastTitle(pageSettings);
-    if (k < 0 || k >= last) return;  // the last title: only the rank number changes
+    // The last title (or a title past the stage lengths, from a longer ladder file): only the
+    // rank number changes.
+    if (k < 0 || k >= last || k >= static_cast<int>(GameController::ranktargets.size())) return;
     const auto& titles = pageSettings.titles;
     const int start = StageStart(k);
     const int length = GameController::ranktargets[static_cast<size_t>(k)];

@@ -70,7 +70,9 @@ void UIManager::OnDoubleRewardClick() {
 }
 
 void UIManager::DoubleRewardSuccess() {
-    // The doubled payout replaces the plain one: 2 x the level's coins in all, never 3 x.
+    // The doubled payout replaces the plain one: 2 x the level's coins in all, never 3 x. A
+    // video that ends after the plain payout was collected pays nothing more.
+    if (islcclick) return;
     const int gained = GameController::main ? GameController::main->levelgainedcoins : 0;
     const int total = GameController::Coins() + 2 * gained;
     AddLCCoins(total, total);

@@ -9,7 +9,9 @@
 #include "engine/engine.hpp"
 #include "presentation/r_animator.hpp"
 #include "presentation/r_effects.hpp"
+#include "race/ai_vehicle.hpp"
 #include "race/game_controller.hpp"
+#include "race/player.hpp"
 #include "screens/ui_manager.hpp"
 #include "tests/support/temp_store.hpp"
 
@@ -180,4 +182,53 @@ TEST_F(EffectsTest, DisablekeyHidesTheIconAndShowsTheKeysHeld) {
     fx->Disablekey();
     EXPECT_EQ(element(8)->localScale, Vector3::zero());
     EXPECT_EQ(ui->keycount->text, "3");
+}
+
+// The race controller's overtake pass asks for a drop at every third overtake of the level; a
+// drop asked for while the previous one is still locked drops nothing.
+TEST_F(EffectsTest, EveryThirdOvertakeDropsCoinsUnlessTheLastDropIsStillLocked) {
+    GameObject* car = GameObject::create("traffic");
+    GameObject::create("body", &car->transform());
+    GameObject* collectable = GameObject::create("collectable", &car->transform());
+    GameObject::create("can", &collectable->transform());
+    GameObject::create("key", &collectable->transform());
+    auto* ai = car->addComponent<AIVehicle>();
+    ai->collectable = collectable;
+    gc->_vehicles = {ai};
+    gc->vehlen = 1;
+
+    struct Case {
+        const char* what;
+        int gap;  // frames between overtakes
+        std::vector<int> dropping;
+    };
+    const Case cases[] = {
+        {"0.6 s apart: every third overtake drops", 36, {3, 6, 9}},
+        {"0.2 s apart: the 6th and 9th come within the lock", 12, {3}},
+        {"0.4 s apart: the 6th comes 1.2 s after, the 9th 2.4 s after", 24, {3, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runSeconds(2.0f);  // the previous case's lock is gone
+        ASSERT_FALSE(fx->isact);
+        GameController::overtakevehiclecount = 0;
+        std::vector<int> dropped;
+        for (int n = 1; n <= 9; ++n) {
+            const size_t flights = fx->melements.size();
+            // The player passes the vehicle; the pass runs in this frame.
+            ai->targetid = 0;
+            ai->IsInPlayerDirection = true;
+            ai->overtaken = false;
+            Player::currentid = 3;
+            gc->counter = 1;
+            rt.step();
+            ASSERT_EQ(GameController::overtakevehiclecount, n);
+            if (fx->melements.size() != flights) {
+                EXPECT_EQ(fx->melements.size(), flights + 3) << "three coins";
+                dropped.push_back(n);
+            }
+            rt.run(c.gap - 1);
+        }
+        EXPECT_EQ(dropped, c.dropping);
+    }
 }

@@ -147,6 +147,25 @@ TEST_F(RankPages, LastTitleUpdatesOnlyTheRankNumber) {
     EXPECT_FLOAT_EQ(partAs<engine::Image>(kRank, "Panel/Bar/Fill")->fillAmount, 0);
 }
 
+TEST_F(RankPages, TitlesPastTheStageLengthsUpdateOnlyTheRankNumber) {
+    // A ladder file longer than the race controller's stage lengths: the titles past them have
+    // no stage to count.
+    const int stages = static_cast<int>(GameController::ranktargets.size());
+    for (int k : {stages, stages + 1}) {
+        SCOPED_TRACE(k);
+        load();
+        ui()->pageSettings.titles.resize(static_cast<size_t>(stages + 4),
+                                         RankTitle{"EXTRA", "YOU ARE EXTRA NOW!", 3});
+        progress(k, 400, 7);
+        ui()->ShowScreen(kRank);
+        run(1.2f);
+        EXPECT_EQ(text(kRank, "Panel/RankNo/Value"), "7");
+        EXPECT_EQ(text(kRank, "Panel/Title"), "KIDDO") << "the page's own text stays";
+        EXPECT_EQ(text(kRank, "Panel/Count"), "0/5");
+        EXPECT_FALSE(UIManager::IsStageComplete(k, 400, stages + 4));
+    }
+}
+
 TEST_F(RankPages, RankUpWalksTheWholeLadderOneTitleAtATime) {
     const char* const texts[kTitles - 1] = {
         "YOU HAVE A LEARNER LICENCE NOW!", "YOU ARE A BEGINNER NOW!",

@@ -46,6 +46,7 @@ TEST_F(ResultPages, PaysTheLevelsCoinsOncePlainOrDoubled) {
         {"doubled", true, {"double", "watched"}, 180, 2.0f},
         {"doubled, then collect", true, {"double", "watched", "collect"}, 180, 2.0f},
         {"collect, then double", true, {"collect", "double"}, 140, 1.5f},
+        {"collect while the video plays", true, {"double", "collect", "watched"}, 140, 1.5f},
         {"video closed early, then collect", true, {"double", "closed", "collect"}, 140, 1.5f},
         {"double without the hub, then collect", false, {"double", "collect"}, 140, 1.5f},
         {"double without a watched video", true, {"double", "closed"}, 100, 0},

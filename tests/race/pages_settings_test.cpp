@@ -67,6 +67,34 @@ TEST(PageSettingsFiles, BrokenFilesKeepTheBuiltInValuesAndSaySo) {
         EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
 }
 
+TEST(PageSettingsFiles, PriceListsNeedOneSoundPricePerVehicle) {
+    const std::vector<int> twelve{0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100};
+    const struct {
+        const char* name;
+        const char* prices;
+        bool taken;
+    } cases[] = {
+        {"one per vehicle", "[0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100]", true},
+        {"the last vehicle missing", "[0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000]",
+         false},
+        {"a thirteenth price", "[0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 9]",
+         false},
+        {"a negative price", "[0, 100, 200, 300, -400, 500, 600, 700, 800, 900, 1000, 1100]",
+         false},
+        {"empty", "[]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStore dir;
+        write(dir.folder() / "garage.json", std::string(R"({"carprices": )") + c.prices + "}");
+        LogCapture log;
+        const PageSettings s = PageSettings::load(dir.folder());
+        EXPECT_EQ(s.carprices, c.taken ? twelve : PageSettings{}.carprices);
+        EXPECT_EQ(log.text().find("'carprices' needs 12 prices") != std::string::npos, !c.taken)
+            << log.text();
+    }
+}
+
 TEST(PageSettingsFiles, MissingFilesKeepTheBuiltInValues) {
     TempStore dir;
     LogCapture log;
