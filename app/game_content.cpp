@@ -40,7 +40,6 @@ std::vector<VehicleSpec> vehiclesOf(const json& list) {
         VehicleSpec s;
         s.name = v.value("name", "");
         s.style = v.value("style", "sedan");
-        s.price = v.value("price", 0);
         s.body = colorOf(v, "body", engine::Color::white());
         s.cabin = colorOf(v, "cabin", engine::Color::black());
         if (v.contains("size")) s.size = vec3Of(v["size"], s.size);
@@ -110,10 +109,10 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     }
     if (c.playerVehicles.empty())
         c.playerVehicles.push_back(
-            {"Rookie", "hatch", 0, engine::Color::red(), engine::Color::black()});
+            {"Rookie", "hatch", engine::Color::red(), engine::Color::black()});
     if (c.traffic.empty()) {
         for (int i = 0; i < 12; ++i)
-            c.traffic.push_back({"", "sedan", 0, engine::Color::white(), engine::Color::black()});
+            c.traffic.push_back({"", "sedan", engine::Color::white(), engine::Color::black()});
     }
 
     if (auto s = readJson(folder / "scene.json")) {

@@ -12,7 +12,6 @@
 struct VehicleSpec {
     std::string name;
     std::string style;
-    int price = 0;
     engine::Color body, cabin;
     engine::Vector3 size{2, 1.5f, 4.5f};  // width, height, length
     float multiplier = 0.4f;
