@@ -10,22 +10,13 @@
 #include "race/game_controller.hpp"
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
-#include "tests/support/temp_store.hpp"
+#include "tests/support/shipped_game.hpp"
 
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public ::testing::Test, protected ShippedGame {
   protected:
-    void SetUp() override {
-        engine::Log::initConsole();
-        GameController::ResetStatics();
-        UIManager::ResetStatics();
-        content = GameContent::load(GameContent::defaultFolder());
-        app::registerScenes(content);
-        engine::SceneManager::loadScene(app::kGameScene);
-        rt.step();
-        ui = GameController::main ? GameController::main->_ui : nullptr;
-    }
+    void SetUp() override { loadGameScene(1); }
 
     // The centre of the menu's Play button in window pixels, and whether a tap there reaches it.
     bool playIsUnderItsCentre(engine::Vector2& centre) const {
@@ -40,12 +31,6 @@ class MenuTest : public ::testing::Test {
         engine::UiSystem::pointerDown(at);
         engine::UiSystem::pointerUp(at);
     }
-
-    TempStore store;
-    engine::Runtime rt;
-    engine::PhysicsWorld physics{rt};
-    GameContent content;
-    UIManager* ui = nullptr;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/object.hpp"
 #include "engine/runtime.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {
@@ -23,12 +24,6 @@ using engine::TweenId;
 using engine::Vector3;
 
 constexpr float kTol = 1e-4f;
-
-void expectNear(Vector3 a, Vector3 b, float tol = kTol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TweenArgs linear(float time, float delay = 0) {
     TweenArgs a;

@@ -22,18 +22,13 @@
 #include "presentation/test.hpp"
 #include "presentation/video_player_script.hpp"
 #include "race/re_use_pooler.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/log_capture.hpp"
 
 using engine::GameObject;
 using engine::Vector3;
 
 namespace {
-
-void expectNear(Vector3 a, Vector3 b, const std::string& what, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-    EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 class AnimatorsTest : public ::testing::Test {
   protected:

@@ -16,6 +16,7 @@
 #include "race/path_game.hpp"
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
@@ -24,12 +25,6 @@ using engine::Vector3;
 
 constexpr int kRoadPoints = 40;
 constexpr float kSpacing = 9.0f;
-
-void expectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 class CoinsTest : public ::testing::Test {
   protected:

@@ -13,18 +13,13 @@
 #include "race/game_controller.hpp"
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/temp_store.hpp"
 
 using engine::GameObject;
 using engine::Vector3;
 
 namespace {
-
-void expectNear(Vector3 a, Vector3 b, const std::string& what, float tol = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-    EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 class EffectsTest : public ::testing::Test {
   protected:

@@ -17,6 +17,7 @@
 #include "engine/engine.hpp"
 #include "race/path_game.hpp"
 #include "race/poly_creator.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/log_capture.hpp"
 
 using engine::GameObject;
@@ -24,12 +25,6 @@ using engine::Vector2;
 using engine::Vector3;
 
 namespace {
-
-void expectNear(Vector3 a, Vector3 b, const std::string& what, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
-}
 
 std::string str(Vector3 v) {
     std::ostringstream s;

@@ -19,6 +19,7 @@
 #include "race/randamizer.hpp"
 #include "race/re_use_pooler.hpp"
 #include "race/vehicle_cyron.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
 
@@ -39,12 +40,6 @@ std::vector<Vector3> straightRoad(int n) {
     std::vector<Vector3> out;
     for (int k = 0; k < n; ++k) out.push_back(up(k));
     return out;
-}
-
-void expectNear(Vector3 a, Vector3 b, const std::string& what, float eps = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
 }
 
 const engine::Color kFog0{0.1f, 0.2f, 0.3f, 1}, kFog1{0.6f, 0.5f, 0.4f, 1};

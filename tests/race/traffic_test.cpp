@@ -17,6 +17,7 @@
 #include "race/game_controller.hpp"
 #include "race/path_game.hpp"
 #include "race/player.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/temp_store.hpp"
 
 using engine::GameObject;
@@ -31,12 +32,6 @@ const Vector3 kBodyLocal{0.3f, 0.7f, 1.5f};
 // Uniform point k of the test road: a straight line along +z.
 Vector3 up(int k) {
     return {0, 0, kSpacing * static_cast<float>(k)};
-}
-
-void expectNear(Vector3 a, Vector3 b, const std::string& what, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
 }
 
 void resetStatics() {

@@ -13,7 +13,7 @@
 #include "render/ui_renderer.hpp"
 #include "screens/ui_manager.hpp"
 #include "tests/render/ui_gl_context.hpp"
-#include "tests/support/temp_store.hpp"
+#include "tests/support/shipped_game.hpp"
 
 namespace {
 
@@ -30,19 +30,12 @@ bool isBackground(Rgb p) {
     return std::abs(p.r - 0x20) + std::abs(p.g - 0x20) + std::abs(p.b - 0x20) < 12;
 }
 
-class ScreensDrawn : public ::testing::Test {
+class ScreensDrawn : public ::testing::Test, protected ShippedGame {
   protected:
     ScreensDrawn() : gl(1280, 720) {
-        engine::Log::initConsole();
         engine::UiSystem::setScreenSize(1280, 720);
         engine::UiSystem::resetPointer();
-        GameController::ResetStatics();
-        UIManager::ResetStatics();
-        content = GameContent::load(GameContent::defaultFolder());
-        app::registerScenes(content);
-        engine::SceneManager::loadScene(app::kGameScene);
-        rt.run(70);  // the menu has popped in and Play is live
-        ui = GameController::main ? GameController::main->_ui : nullptr;
+        loadGameScene(70);  // the menu has popped in and Play is live
     }
     ~ScreensDrawn() override { engine::UiSystem::resetPointer(); }
 
@@ -63,11 +56,6 @@ class ScreensDrawn : public ::testing::Test {
     Rgb pixel(engine::Vector2 p) const { return gl.at(p.x, p.y); }
 
     UiGlContext gl;
-    TempStore store;
-    engine::Runtime rt;
-    engine::PhysicsWorld physics{rt};
-    GameContent content;
-    UIManager* ui = nullptr;
 };
 
 }  // namespace
