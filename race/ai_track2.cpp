@@ -47,16 +47,10 @@ void AITrack2::Start() {
 }
 
 void AITrack2::SetOnPoint(int id) {
+    id = path_follow::placeOnPoint(transform(), id, "AITrack2", name());
+    if (id < 0) return;
     const int n = static_cast<int>(points().size());
-    if (n < 2) {
-        spdlog::error("AITrack2 '{}': cannot be placed on a road of {} points", name(), n);
-        return;
-    }
-    id %= n;
-    if (id < 0) id += n;
-    const engine::Vector3 p = points()[static_cast<size_t>(id)];
-    transform().setPosition(p);
-    finalpos = p;
+    finalpos = points()[static_cast<size_t>(id)];
 
     targetid = IsInPlayerDirection ? id + 1 : id - 1;
     if (targetid < 0) targetid = n - 2;

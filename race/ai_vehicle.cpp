@@ -87,16 +87,10 @@ void AIVehicle::onCloned(const engine::CloneMap& map) {
 }
 
 void AIVehicle::SetOnPoint(int id) {
+    id = path_follow::placeOnPoint(transform(), id, "AIVehicle", name());
+    if (id < 0) return;
     const int n = static_cast<int>(points().size());
-    if (n < 2) {
-        spdlog::error("AIVehicle '{}': cannot be placed on a road of {} points", name(), n);
-        return;
-    }
-    id %= n;
-    if (id < 0) id += n;
-    const engine::Vector3 p = points()[static_cast<size_t>(id)];
-    transform().setPosition(p);
-    finalpos = p;
+    finalpos = points()[static_cast<size_t>(id)];
 
     if (IsInPlayerDirection) {
         setBodyX(localcar, forwardleftdist);

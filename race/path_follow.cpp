@@ -1,5 +1,7 @@
 #include "race/path_follow.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "race/path_game.hpp"
 
 namespace path_follow {
@@ -40,6 +42,19 @@ void moveAndTurn(engine::Transform& t, const engine::Vector3& targetdir, float s
     t.setPosition(t.position() + heading * step);
     const engine::Vector3 fwd = t.forward();
     t.setForward(fwd + (heading - fwd) * (engine::Time::deltaTime() * kTurnRate));
+}
+
+int placeOnPoint(engine::Transform& t, int id, const char* who, const std::string& name) {
+    const auto& up = Path_Game::UniformPoints;
+    const int n = static_cast<int>(up.size());
+    if (n < 2) {
+        spdlog::error("{} '{}': cannot be placed on a road of {} points", who, name, n);
+        return -1;
+    }
+    id %= n;
+    if (id < 0) id += n;
+    t.setPosition(up[static_cast<size_t>(id)]);
+    return id;
 }
 
 }  // namespace path_follow
