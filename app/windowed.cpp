@@ -11,6 +11,7 @@
 
 #include "app/game_content.hpp"
 #include "app/game_scene.hpp"
+#include "app/input_router.hpp"
 #include "app/inspector.hpp"
 #include "app/level_runner.hpp"
 #include "engine/engine.hpp"
@@ -33,24 +34,6 @@ constexpr int kMaxStepsPerFrame = 5;
 render::UiRenderer::Project projector(const render::SceneRenderer& r) {
     return [&r](engine::Vector3 world, engine::Vector2& px) { return r.project(world, px); };
 }
-
-// Mouse, touch, space bar and controller A all act as the finger; it is down while any is.
-class FingerSources {
-  public:
-    void set(int source, bool down) {
-        bool before = any();
-        held_[source] = down;
-        if (any() != before) engine::Input::setFingerDown(any());
-    }
-    bool held(int source) const { return held_[source]; }
-    enum { Mouse, Touch, Key, Pad, Count };
-
-  private:
-    bool any() const {
-        return std::any_of(std::begin(held_), std::end(held_), [](bool b) { return b; });
-    }
-    bool held_[Count] = {};
-};
 
 }  // namespace
 
@@ -108,28 +91,14 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     int w = 0, h = 0;
     window.drawableSize(w, h);
     engine::UiSystem::setScreenSize(w, h);
-    FingerSources finger;
-    bool paused = false;
-    auto setPaused = [&](bool p) {
-        if (p == paused) return;
-        paused = p;
-        session->runtime().applicationPause(p);
-    };
-    auto toPixels = [&](float x, float y) {
+    InputRouter input;
+    auto updateSizes = [&] {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(window.handle(), &ww, &wh);
-        return engine::Vector2{x * static_cast<float>(w) / static_cast<float>(std::max(1, ww)),
-                               y * static_cast<float>(h) / static_cast<float>(std::max(1, wh))};
+        input.setSizes(ww, wh, w, h);
     };
-    auto press = [&](engine::Vector2 p, int source) {
-        engine::Input::setPointer(p);
-        if (!engine::UiSystem::pointerDown(p)) finger.set(source, true);
-    };
-    auto release = [&](engine::Vector2 p, int source) {
-        engine::Input::setPointer(p);
-        engine::UiSystem::pointerUp(p);
-        if (finger.held(source)) finger.set(source, false);
-    };
+    updateSizes();
+    input.onPause = [&](bool p) { session->runtime().applicationPause(p); };
 
     const double fixed = engine::Time::fixedDeltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -144,87 +113,23 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             ImGui_ImplSDL2_ProcessEvent(&ev);
             const bool uiMouse = inspector.visible && ImGui::GetIO().WantCaptureMouse;
             const bool uiKeys = inspector.visible && ImGui::GetIO().WantCaptureKeyboard;
+            input.handle(ev, uiMouse, uiKeys);
             switch (ev.type) {
                 case SDL_QUIT:
                     running = false;
                     break;
                 case SDL_WINDOWEVENT:
-                    switch (ev.window.event) {
-                        case SDL_WINDOWEVENT_CLOSE:
-                            running = false;
-                            break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST:
-                        case SDL_WINDOWEVENT_MINIMIZED:
-                            setPaused(true);
-                            break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        case SDL_WINDOWEVENT_RESTORED:
-                            setPaused(false);
-                            break;
-                        case SDL_WINDOWEVENT_SIZE_CHANGED:
-                            window.drawableSize(w, h);
-                            engine::UiSystem::setScreenSize(w, h);
-                            break;
-                        default:
-                            break;
+                    if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                    if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        window.drawableSize(w, h);
+                        engine::UiSystem::setScreenSize(w, h);
+                        updateSizes();
                     }
                     break;
                 case SDL_KEYDOWN:
                     if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) window.toggleFullscreen();
                     if (ev.key.keysym.sym == SDLK_F1 && !ev.key.repeat)
                         inspector.visible = !inspector.visible;
-                    if (uiKeys) break;
-                    if (ev.key.keysym.sym == SDLK_ESCAPE && !ev.key.repeat)
-                        engine::Input::pressBack();
-                    if (ev.key.keysym.sym == SDLK_SPACE) finger.set(FingerSources::Key, true);
-                    break;
-                case SDL_KEYUP:
-                    if (ev.key.keysym.sym == SDLK_SPACE) finger.set(FingerSources::Key, false);
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
-                        break;
-                    if (uiMouse) break;
-                    press(
-                        toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
-                        FingerSources::Mouse);
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
-                        break;
-                    release(
-                        toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)),
-                        FingerSources::Mouse);
-                    break;
-                case SDL_MOUSEMOTION: {
-                    if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-                    auto p =
-                        toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
-                    engine::Input::setPointer(p);
-                    engine::UiSystem::pointerMove(p);
-                    break;
-                }
-                case SDL_MOUSEWHEEL:
-                    if (uiMouse) break;
-                    engine::UiSystem::scroll(engine::Input::pointer(),
-                                             static_cast<float>(ev.wheel.y));
-                    break;
-                case SDL_FINGERDOWN:
-                    press({ev.tfinger.x * static_cast<float>(w),
-                           ev.tfinger.y * static_cast<float>(h)},
-                          FingerSources::Touch);
-                    break;
-                case SDL_FINGERMOTION: {
-                    engine::Vector2 p{ev.tfinger.x * static_cast<float>(w),
-                                      ev.tfinger.y * static_cast<float>(h)};
-                    engine::Input::setPointer(p);
-                    engine::UiSystem::pointerMove(p);
-                    break;
-                }
-                case SDL_FINGERUP:
-                    release({ev.tfinger.x * static_cast<float>(w),
-                             ev.tfinger.y * static_cast<float>(h)},
-                            FingerSources::Touch);
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
                     if (SDL_GameController* p = SDL_GameControllerOpen(ev.cdevice.which))
@@ -238,15 +143,6 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                         SDL_GameControllerClose(p);
                         return true;
                     });
-                    break;
-                case SDL_CONTROLLERBUTTONDOWN:
-                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A)
-                        finger.set(FingerSources::Pad, true);
-                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) engine::Input::pressBack();
-                    break;
-                case SDL_CONTROLLERBUTTONUP:
-                    if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_A)
-                        finger.set(FingerSources::Pad, false);
                     break;
                 default:
                     break;
