@@ -14,6 +14,17 @@ void InputRouter::setSizes(int windowW, int windowH, int pixelW, int pixelH) {
     pixelH_ = std::max(1, pixelH);
 }
 
+void InputRouter::queue(const SDL_Event& ev, bool mouseTaken, bool keysTaken) {
+    queued_.push_back({ev, mouseTaken, keysTaken});
+}
+
+void InputRouter::step(float) {
+    // Take the list first: anything queued while handing on waits for the next frame.
+    std::vector<Queued> events;
+    events.swap(queued_);
+    for (const Queued& q : events) handle(q.ev, q.mouseTaken, q.keysTaken);
+}
+
 bool InputRouter::fingerHeld() const {
     return std::any_of(std::begin(held_), std::end(held_), [](bool b) { return b; });
 }

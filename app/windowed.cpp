@@ -99,6 +99,13 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     };
     updateSizes();
     input.onPause = [&](bool p) { session->runtime().applicationPause(p); };
+    // Input reaches the game inside its frames (see InputRouter).
+    session->runtime().addSystem(&input);
+    struct RemoveInput {
+        GameSession& s;
+        InputRouter& r;
+        ~RemoveInput() { s.runtime().removeSystem(&r); }
+    } removeInput{*session, input};
 
     const double fixed = engine::Time::fixedDeltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -113,7 +120,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             ImGui_ImplSDL2_ProcessEvent(&ev);
             const bool uiMouse = inspector.visible && ImGui::GetIO().WantCaptureMouse;
             const bool uiKeys = inspector.visible && ImGui::GetIO().WantCaptureKeyboard;
-            input.handle(ev, uiMouse, uiKeys);
+            input.queue(ev, uiMouse, uiKeys);
             switch (ev.type) {
                 case SDL_QUIT:
                     running = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -185,6 +186,42 @@ TEST_F(InputRouterTest, FocusChangesPauseOncePerChange) {
     router.handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
     EXPECT_FALSE(router.paused());
+}
+
+// A click whose handler reloads the scene: queued events are handed on inside the frame, so the
+// reload waits for the end of that frame and the click's other listeners still find their page.
+TEST(InputRouterFrames, AClickThatReloadsTheSceneIsDeliveredInsideTheFrame) {
+    engine::Input::reset();
+    engine::UiSystem::setScreenSize(1280, 720);
+    engine::UiSystem::resetPointer();
+    engine::Runtime rt;
+    std::string seenBy;
+    int builds = 0;
+    engine::SceneManager::registerScene("Page", [&] {
+        ++builds;
+        const auto doc = nlohmann::json::parse(R"({
+            "name": "Canvas", "canvas": {}, "rect": "stretch",
+            "children": [{"name": "Leave", "rect": "stretch",
+                          "image": {"sprite": "button_red"}, "button": {}}]})");
+        engine::GameObject* canvas = engine::ui::build(doc, nullptr);
+        auto* leave = engine::ui::find<engine::Button>(canvas, "Leave");
+        leave->onClick.subscribe([] { engine::SceneManager::loadScene("Page"); });
+        leave->onClick.subscribe([&seenBy, leave] { seenBy = leave->gameObject()->name; });
+    });
+    engine::SceneManager::loadScene("Page");
+    rt.step();
+
+    app::InputRouter router;
+    rt.addSystem(&router);
+    router.queue(mouseButton(true, 640, 360));
+    router.queue(mouseButton(false, 640, 360));
+    EXPECT_EQ(builds, 1) << "queued events wait for the frame";
+    rt.step();
+    EXPECT_EQ(seenBy, "Leave");
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(engine::Input::fingerHeld());
+    rt.removeSystem(&router);
+    engine::UiSystem::resetPointer();
 }
 
 }  // namespace
