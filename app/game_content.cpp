@@ -3,24 +3,24 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "engine/json_file.hpp"
 
 using nlohmann::json;
 
 namespace {
 std::optional<json> readJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) {
+    engine::JsonFile f = engine::readJsonFile(file);
+    if (!f.opened) {
         spdlog::error("content: cannot open {}", file.string());
         return std::nullopt;
     }
-    try {
-        return json::parse(in, nullptr, true, /*ignore_comments=*/true);
-    } catch (const std::exception& e) {
-        spdlog::error("content: {} is not valid JSON ({})", file.string(), e.what());
+    if (!f.ok()) {
+        spdlog::error("content: {} is not valid JSON ({})", file.string(), f.error);
         return std::nullopt;
     }
+    return std::move(f.doc);
 }
 
 engine::Color colorOf(const json& j, const char* key, engine::Color fallback) {
@@ -62,6 +62,51 @@ std::vector<engine::Vector3> fallbackRoad() {
     pts.back() = pts.front();
     return pts;
 }
+
+// A settings document of the UI folder; an empty object (logged) when it is missing or broken.
+json readUiSettings(const std::filesystem::path& path) {
+    engine::JsonFile f = engine::readJsonFile(path);
+    if (!f.opened) {
+        spdlog::warn("ui: no {} ; using built-in settings", path.string());
+        return json::object();
+    }
+    if (!f.ok() || !f.doc.is_object()) {
+        spdlog::error("ui: {} is not a JSON object; using built-in settings", path.string());
+        return json::object();
+    }
+    return std::move(f.doc);
+}
+
+// A UI tree document; null (logged) when it is unreadable.
+json readUiTree(const std::filesystem::path& path) {
+    engine::JsonFile f = engine::readJsonFile(path);
+    if (!f.opened) {
+        spdlog::error("ui: cannot open '{}'; no page built", path.string());
+        return nullptr;
+    }
+    if (!f.ok()) {
+        spdlog::error("ui: '{}' is not valid JSON; no page built", path.string());
+        return nullptr;
+    }
+    return std::move(f.doc);
+}
+
+GameContent::UiDocuments readUi(const std::filesystem::path& folder) {
+    GameContent::UiDocuments ui;
+    if (std::filesystem::exists(folder / "canvas.json"))
+        ui.canvas = readUiTree(folder / "canvas.json");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "pages", ec)) {
+        if (entry.path().extension() != ".json") continue;
+        json doc = readUiTree(entry.path());
+        if (!doc.is_null()) ui.pages.emplace(entry.path().stem().string(), std::move(doc));
+    }
+    ui.links = readUiSettings(folder / "links.json");
+    ui.animators = readUiSettings(folder / "animators.json");
+    ui.tutorial = readUiSettings(folder / "tutorial.json");
+    return ui;
+}
+
 }  // namespace
 
 std::filesystem::path GameContent::defaultFolder() {
@@ -141,5 +186,6 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     while (c.themes.size() < 2)
         c.themes.push_back(
             {"plain", "roadside:trees", {0.75f, 0.85f, 0.95f, 1}, {0.55f, 0.75f, 0.95f, 1}});
+    c.ui = readUi(folder / "ui");
     return c;
 }

@@ -1,9 +1,11 @@
 // Scene content read from assets/: road control points, level lengths, vehicles, camera and
-// roadside themes. Loaded once at start; a missing or malformed file is logged and replaced by
-// built-in fallbacks so the game still starts.
+// roadside themes, and the screen UI's documents. Loaded once at start; a missing or malformed file
+// is logged and replaced by built-in fallbacks so the game still starts.
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,18 @@ struct GameContent {
     std::vector<ThemeSpec> themes;
     float coinSize = 1.2f;
     engine::Color coinColor{1, 0.82f, 0.25f, 1};
+
+    // The screen UI's documents under ui/, parsed once and built at every scene load. A page
+    // file that is missing or broken has no entry; a broken canvas is null; a missing or
+    // broken settings document is an empty object.
+    struct UiDocuments {
+        nlohmann::json canvas;
+        std::map<std::string, nlohmann::json> pages;  // by file name without ".json"
+        nlohmann::json links = nlohmann::json::object();
+        nlohmann::json animators = nlohmann::json::object();
+        nlohmann::json tutorial = nlohmann::json::object();
+    };
+    UiDocuments ui;
 
     // Reads every file under `folder`; each problem is logged and falls back.
     static GameContent load(const std::filesystem::path& folder);

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/components.hpp"
@@ -79,27 +78,6 @@ GameObject* makeTraffic(const VehicleSpec& v, int i, float density) {
     return root;
 }
 
-std::filesystem::path uiFolder() {
-    return GameContent::defaultFolder() / "ui";
-}
-
-// A settings document of the UI folder; an empty object (logged) when it is missing or broken.
-nlohmann::json readUiSettings(const char* file) {
-    const auto path = uiFolder() / file;
-    std::ifstream in(path);
-    if (!in) {
-        spdlog::warn("ui: no {} ; using built-in settings", path.string());
-        return nlohmann::json::object();
-    }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false,
-                                               /*ignore_comments=*/true);
-    if (!doc.is_object()) {
-        spdlog::error("ui: {} is not a JSON object; using built-in settings", path.string());
-        return nlohmann::json::object();
-    }
-    return doc;
-}
-
 GameObject* emptyPage(const char* name, Transform* parent) {
     GameObject* page = GameObject::create(name, parent);
     page->addComponent<engine::RectTransform>()->stretch();
@@ -107,12 +85,10 @@ GameObject* emptyPage(const char* name, Transform* parent) {
 }
 
 // The canvas root: the UI object that carries the UIManager.
-GameObject* buildCanvas() {
-    const auto path = uiFolder() / "canvas.json";
-    GameObject* root =
-        std::filesystem::exists(path) ? engine::ui::buildFile(path.string(), nullptr) : nullptr;
+GameObject* buildCanvas(const GameContent::UiDocuments& docs) {
+    GameObject* root = docs.canvas.is_null() ? nullptr : engine::ui::build(docs.canvas, nullptr);
     if (!root) {
-        spdlog::warn("ui: no usable {}; using a plain canvas", path.string());
+        spdlog::warn("ui: no usable ui/canvas.json; using a plain canvas");
         root = GameObject::create("UI");
     }
     if (!root->getComponent<engine::Canvas>()) root->addComponent<engine::Canvas>();
@@ -123,8 +99,7 @@ GameObject* buildCanvas() {
 
 // The first-level tutorial overlay: a template of world texts that the screens hang under
 // the camera and grow when Play is pressed.
-GameObject* buildTutorialTemplate() {
-    nlohmann::json doc = readUiSettings("tutorial.json");
+GameObject* buildTutorialTemplate(const nlohmann::json& doc) {
     GameObject* help = GameObject::createTemplate("Tutorial");
     GameObject* hint = GameObject::create("Hint", &help->transform());
     const nlohmann::json h = doc.value("hint", nlohmann::json::object());
@@ -154,27 +129,27 @@ GameObject* buildTutorialTemplate() {
     return help;
 }
 
-void buildScreens(UIManager* ui) {
+void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
     Transform* canvas = &ui->transform();
     for (int i = 0; i < UIManager::kPageCount; ++i) {
         const char* name = UIManager::kPageNames[i];
-        const auto path = uiFolder() / "pages" / (std::string(UIManager::kPageFiles[i]) + ".json");
+        const std::string file = UIManager::kPageFiles[i];
         GameObject* page = nullptr;
-        if (!std::filesystem::exists(path)) {
-            spdlog::info("ui: page '{}' has no {} yet; it stays empty", name, path.string());
+        if (auto doc = docs.pages.find(file); doc == docs.pages.end()) {
+            spdlog::info("ui: page '{}' has no usable ui/pages/{}.json; it stays empty", name,
+                         file);
         } else {
-            page = engine::ui::buildFile(path.string(), canvas);
+            page = engine::ui::build(doc->second, canvas, "ui/pages/" + file + ".json");
         }
         if (!page) page = emptyPage(name, canvas);
         page->setActive(false);
         ui->Screens.push_back(page);
     }
-    const nlohmann::json links = readUiSettings("links.json");
-    ui->privacyPolicyUrl = links.value("privacy_policy", "");
-    ui->moreGamesUrl = links.value("more_games", "");
+    ui->privacyPolicyUrl = docs.links.value("privacy_policy", "");
+    ui->moreGamesUrl = docs.links.value("more_games", "");
     ui->BindPages();
-    attachUiAnimators(ui->gameObject(), readUiSettings("animators.json"));
-    ui->helpobj = buildTutorialTemplate();
+    attachUiAnimators(ui->gameObject(), docs.animators);
+    ui->helpobj = buildTutorialTemplate(docs.tutorial);
 
     ui->winningparticles = GameObject::create("winparticles");
     auto* wp = ui->winningparticles->addComponent<engine::ParticleSystem>();
@@ -249,8 +224,8 @@ void buildGameScene(const GameContent& content) {
     kps->startColor = {1, 0.9f, 0.3f, 1};
     gc->keycollecteffect = keyFx;
 
-    auto* ui = buildCanvas()->addComponent<UIManager>();
-    buildScreens(ui);
+    auto* ui = buildCanvas(content.ui)->addComponent<UIManager>();
+    buildScreens(ui, content.ui);
     gc->_ui = ui;
     buildEffects(ui);
 
@@ -303,7 +278,7 @@ void buildGameScene(const GameContent& content) {
 
     GameObject* roadside = GameObject::create("Roadside");
     auto* pool = roadside->addComponent<ReUsePooler>();
-    const nlohmann::json animators = readUiSettings("animators.json");
+    const nlohmann::json& animators = content.ui.animators;
     std::vector<std::string> themeTextures;
     if (auto t = animators.find("roadside_textures"); t != animators.end() && t->is_array())
         for (const auto& name : *t)

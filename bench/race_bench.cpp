@@ -75,6 +75,26 @@ void BM_RaceControllerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceControllerStep)->Unit(benchmark::kMicrosecond);
 
+// One level's scene load: building every object of the game scene (the road, traffic, pages)
+// and its first frame.
+void BM_GameSceneLoad(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::warn);
+    auto folder = tempFolder();
+    engine::Prefs::open(folder);
+    GameContent content = GameContent::load(GameContent::defaultFolder());
+    engine::Runtime rt(engine::Runtime::Options{7});
+    engine::PhysicsWorld physics(rt);
+    GameController::ResetStatics();
+    app::registerScenes(content);
+    for (auto _ : state) {
+        engine::SceneManager::loadScene(app::kGameScene);
+        rt.step();
+    }
+    engine::Prefs::close();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_GameSceneLoad)->Unit(benchmark::kMillisecond);
+
 void BM_AutopilotLevels(benchmark::State& state) {
     spdlog::set_level(spdlog::level::warn);
     int levels = 0;

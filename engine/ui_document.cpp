@@ -9,9 +9,9 @@
 #include <spdlog/spdlog.h>
 
 #include <array>
-#include <fstream>
 #include <set>
-#include <sstream>
+
+#include "engine/json_file.hpp"
 
 namespace engine::ui {
 
@@ -429,19 +429,16 @@ GameObject* build(const nlohmann::json& node, Transform* parent, const std::stri
 }
 
 GameObject* buildFile(const std::string& path, Transform* parent) {
-    std::ifstream in(path);
-    if (!in) {
+    JsonFile f = readJsonFile(path);
+    if (!f.opened) {
         spdlog::error("ui: cannot open '{}'; no page built", path);
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    json doc = json::parse(text.str(), nullptr, false, true);  // comments allowed
-    if (doc.is_discarded()) {
+    if (!f.ok()) {
         spdlog::error("ui: '{}' is not valid JSON; no page built", path);
         return nullptr;
     }
-    return build(doc, parent, path);
+    return build(f.doc, parent, path);
 }
 
 Color parseColor(const std::string& text, Color fallback) {

@@ -1,10 +1,9 @@
 #include "race/path_game.hpp"
 
-#include <fstream>
-
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/json_file.hpp"
 #include "race/poly_creator.hpp"
 
 using engine::Vector3;
@@ -74,16 +73,16 @@ void Path_Game::RebuildFromChildren() {
 }
 
 bool Path_Game::LoadControlPoints(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) {
+    engine::JsonFile f = engine::readJsonFile(file);
+    if (!f.opened) {
         spdlog::error("road path: cannot open '{}'", file.string());
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
+    if (!f.ok()) {
         spdlog::error("road path: '{}' is not valid JSON", file.string());
         return false;
     }
+    const nlohmann::json& doc = f.doc;
     if (!doc.is_object() || !doc.contains("points") || !doc["points"].is_array()) {
         spdlog::error("road path: '{}' has no \"points\" array", file.string());
         return false;

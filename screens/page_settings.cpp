@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
+
+#include "engine/json_file.hpp"
 
 namespace {
 
@@ -16,20 +17,17 @@ using nlohmann::json;
 constexpr size_t kVehicles = 12;  // vehicles in the garage, priced by carprices
 
 std::optional<json> readJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) {
+    engine::JsonFile f = engine::readJsonFile(file);
+    if (!f.opened) {
         spdlog::warn("page settings: {} is missing; using the built-in values", file.string());
         return std::nullopt;
     }
-    try {
-        json j = json::parse(in, nullptr, true, /*ignore_comments=*/true);
-        if (!j.is_object()) throw std::runtime_error("not an object");
-        return j;
-    } catch (const std::exception& e) {
+    if (!f.ok() || !f.doc.is_object()) {
         spdlog::error("page settings: {} is not a JSON object ({}); using the built-in values",
-                      file.string(), e.what());
+                      file.string(), f.ok() ? "not an object" : f.error);
         return std::nullopt;
     }
+    return std::move(f.doc);
 }
 
 // Reads doc[key] into `out` when it has the right type; logs and keeps `out` otherwise.
