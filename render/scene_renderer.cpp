@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -272,22 +273,25 @@ void destroyMesh(GpuMesh& m) {
     m = {};
 }
 
+// Points the bound vertex array's attributes first, first + 1, ... at consecutive float fields
+// of a vertex of `stride` bytes, `sizes` floats each; `divisor` 1 makes them per instance.
+void setFloatAttributes(GLuint first, std::initializer_list<GLint> sizes, GLsizei stride,
+                        GLuint divisor = 0) {
+    GLuint index = first;
+    size_t offset = 0;
+    for (GLint n : sizes) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset * sizeof(float)));
+        if (divisor) glVertexAttribDivisor(index, divisor);
+        ++index;
+        offset += static_cast<size_t>(n);
+    }
+}
+
+// Position, normal, colour, slot and glow, uv.
 void setVertexLayout() {
-    const GLsizei stride = sizeof(Vertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(6 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(9 * sizeof(float)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(11 * sizeof(float)));
+    setFloatAttributes(0, {3, 3, 3, 2, 2}, sizeof(Vertex));
 }
 
 // Uploads geometry; with chunkTriangles > 0 the index range is split into pieces with bounds.
@@ -400,15 +404,7 @@ class SpriteBatch {
         glBindVertexArray(vao_);
         glGenBuffers(1, &vbo_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        const GLsizei stride = sizeof(SpriteVertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(6 * sizeof(float)));
+        setFloatAttributes(0, {3, 3, 4}, sizeof(SpriteVertex));
         glBindVertexArray(0);
     }
     void destroy() {
@@ -522,13 +518,7 @@ SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {
     glBindVertexArray(r.coin.vao);
     glGenBuffers(1, &r.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
-    glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(0));
-    glVertexAttribDivisor(5, 1);
-    glEnableVertexAttribArray(6);
-    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(4 * sizeof(float)));
-    glVertexAttribDivisor(6, 1);
+    setFloatAttributes(5, {4, 4}, 8 * sizeof(float), /*divisor=*/1);
     glBindVertexArray(0);
     r.alphaSprites.init();
     r.glowSprites.init();
