@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/runtime.hpp"
 #include "engine/ui.hpp"
@@ -293,10 +294,17 @@ void UiRenderer::draw(ImDrawList* list, int width, int height, const Project& pr
     // 3D texts belong to the world, so the screen UI covers them.
     drawTextMeshes(list, project);
 
-    // Pressed and disabled tints by target graphic.
+    // One layout pass: the placed elements in draw order, and the pressed and disabled tints
+    // by target graphic (a selectable may tint a graphic drawn before or after it).
+    struct Placed {
+        engine::RectTransform* rt;
+        engine::ElementPose pose;
+    };
+    std::vector<Placed> placed;
     std::unordered_map<const engine::Graphic*, Color> tints;
     engine::UiSystem::forEachPose(
-        [&](engine::RectTransform& rt, const engine::ElementPose&, const engine::Canvas&) {
+        [&](engine::RectTransform& rt, const engine::ElementPose& pose, const engine::Canvas&) {
+            placed.push_back({&rt, pose});
             for (engine::Selectable* s : rt.gameObject()->getComponents<engine::Selectable>()) {
                 const engine::Graphic* g =
                     s->targetGraphic ? s->targetGraphic : rt.getComponent<engine::Graphic>();
@@ -308,26 +316,26 @@ void UiRenderer::draw(ImDrawList* list, int width, int height, const Project& pr
         return it == tints.end() ? Color::white() : it->second;
     };
 
-    engine::UiSystem::forEachPose(
-        [&](engine::RectTransform& rt, const engine::ElementPose& pose, const engine::Canvas&) {
-            engine::GameObject* o = rt.gameObject();
-            if (pose.rect.w <= 0 && pose.rect.h <= 0) return;
-            if (pose.clipped) {
-                if (pose.clip.w <= 0 || pose.clip.h <= 0) return;
-                list->PushClipRect(lo(pose.clip), hi(pose.clip), true);
-            }
-            int mark = vertexMark(list);
-            for (engine::Image* img : o->getComponents<engine::Image>())
-                drawImage(list, pose, *img, tintOf(img));
-            for (engine::RawImage* raw : o->getComponents<engine::RawImage>())
-                drawRawImage(list, pose, *raw, tintOf(raw));
-            for (engine::Text* text : o->getComponents<engine::Text>())
-                drawText(list, pose.rect, text->text, text->fontSize * pose.scale.y, text->bold,
-                         text->alignment, mul(text->color, tintOf(text)), text->outlineColor);
-            if (std::fabs(pose.rotation) > 0.01f)
-                rotateVertices(list, mark, {pose.pivot.x, pose.pivot.y}, pose.rotation);
-            if (pose.clipped) list->PopClipRect();
-        });
+    for (const Placed& p : placed) {
+        const engine::ElementPose& pose = p.pose;
+        engine::GameObject* o = p.rt->gameObject();
+        if (pose.rect.w <= 0 && pose.rect.h <= 0) continue;
+        if (pose.clipped) {
+            if (pose.clip.w <= 0 || pose.clip.h <= 0) continue;
+            list->PushClipRect(lo(pose.clip), hi(pose.clip), true);
+        }
+        int mark = vertexMark(list);
+        for (engine::Image* img : o->getComponents<engine::Image>())
+            drawImage(list, pose, *img, tintOf(img));
+        for (engine::RawImage* raw : o->getComponents<engine::RawImage>())
+            drawRawImage(list, pose, *raw, tintOf(raw));
+        for (engine::Text* text : o->getComponents<engine::Text>())
+            drawText(list, pose.rect, text->text, text->fontSize * pose.scale.y, text->bold,
+                     text->alignment, mul(text->color, tintOf(text)), text->outlineColor);
+        if (std::fabs(pose.rotation) > 0.01f)
+            rotateVertices(list, mark, {pose.pivot.x, pose.pivot.y}, pose.rotation);
+        if (pose.clipped) list->PopClipRect();
+    }
 
     if (engine::Dropdown* dd = engine::UiSystem::openDropdown()) drawDropdownList(list, *dd);
 }
