@@ -1,0 +1,87 @@
+// The headless report of a fixed seed is stored under tests/app/reports/: a run must write the
+// same file byte for byte, from the debug and the optimised build alike, so a change that is
+// meant to be a speed-up cannot change a race unnoticed. Only the wall-clock time of a key
+// pickup differs between runs; it is masked on both sides.
+//
+// A deliberate change of a race rule rewrites the stored files with scripts/stored-reports.sh
+// in the same commit, which names the rule.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "app/headless.hpp"
+#include "engine/engine.hpp"
+#include "tests/support/temp_store.hpp"
+
+namespace {
+
+std::string readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string maskWallClock(const std::string& report) {
+    static const std::regex stamp(R"("GameDateSav": "-?[0-9]+")");
+    return std::regex_replace(report, stamp, R"("GameDateSav": "<wall clock>")");
+}
+
+// The first line where the two texts differ, for the failure message.
+std::string firstDifference(const std::string& want, const std::string& got) {
+    std::istringstream a(want), b(got);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        bool moreA = static_cast<bool>(std::getline(a, la));
+        bool moreB = static_cast<bool>(std::getline(b, lb));
+        if (!moreA && !moreB) return "the texts differ only in line endings";
+        if (la != lb || moreA != moreB)
+            return "line " + std::to_string(line) + ": stored '" + (moreA ? la : "<end>") +
+                   "', now '" + (moreB ? lb : "<end>") + "'";
+    }
+}
+
+struct StoredCase {
+    const char* file;
+    std::uint32_t seed;
+    int levels;
+    int startMission;  // the stored level the run starts after
+};
+
+// Keep in step with scripts/stored-reports.sh. The second one has a crash, so tumbling bodies
+// on the road are covered too.
+const StoredCase kStored[] = {
+    {"seed1_levels2.json", 1, 2, 0},
+    {"seed4_levels2.json", 4, 2, 0},
+};
+
+}  // namespace
+
+TEST(StoredReport, AFixedSeedWritesTheStoredReportByteForByte) {
+    engine::Log::initConsole();
+    for (const StoredCase& c : kStored) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path stored =
+            std::filesystem::path(LANERUSH_SOURCE_DIR) / "tests" / "app" / "reports" / c.file;
+        const std::string want = readBytes(stored);
+        ASSERT_FALSE(want.empty()) << "missing stored report " << stored;
+
+        TempStore store;
+        app::RunOptions o;
+        o.levels = c.levels;
+        o.seed = c.seed;
+        o.quiet = true;
+        o.intPrefs = {{"CMissionId", c.startMission}};
+        o.report = store.folder() / "report.json";
+        app::runAutoplay(o);
+        const std::string got = readBytes(*o.report);
+
+        EXPECT_EQ(maskWallClock(got), maskWallClock(want))
+            << firstDifference(maskWallClock(want), maskWallClock(got))
+            << "\nA speed-up must not change a race. If a race rule changed on purpose, rewrite "
+               "the stored reports with scripts/stored-reports.sh and name the rule in the commit.";
+    }
+}
