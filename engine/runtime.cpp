@@ -2,9 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 
@@ -24,6 +29,27 @@ void collectSubtree(GameObject* root, bool activeOnly, std::vector<GameObject*>&
         collectSubtree(c, activeOnly, out);
     }
 }
+
+FaultHandler& faultHandler() {
+    static FaultHandler handler;
+    return handler;
+}
+
+std::string className(const Behaviour& b) {
+    const char* mangled = typeid(b).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
+
+std::string objectPath(const GameObject* o) {
+    std::string path = o->name;
+    for (Transform* t = o->transform().parent(); t; t = t->parent())
+        path = t->gameObject()->name + "/" + path;
+    return path;
+}
+
 }  // namespace
 
 // ---- Routine glue ----
@@ -446,12 +472,13 @@ void Runtime::step() {
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->isActiveAndEnabled()) b->Update();
+        if (b && b->started_ && b->isActiveAndEnabled()) guarded(b, "Update", [b] { b->Update(); });
     }
     n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->isActiveAndEnabled()) b->LateUpdate();
+        if (b && b->started_ && b->isActiveAndEnabled())
+            guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
     }
     endOfFrame();
     inFrame_ = false;
@@ -469,6 +496,32 @@ bool Runtime::runUntil(const std::function<bool()>& done, int maxFrames) {
     return done();
 }
 
+FaultHandler Runtime::setFaultHandler(FaultHandler handler) {
+    FaultHandler previous = std::move(faultHandler());
+    faultHandler() = std::move(handler);
+    return previous;
+}
+
+void Runtime::reportFault(Behaviour* b, const char* operation, const char* message) {
+    ++faults_;
+    BehaviourFault fault{isAlive(b) ? objectPath(b->gameObject()) : std::string("(destroyed)"),
+                         className(*b), operation, message, frame_};
+    spdlog::error("{} on '{}' threw in {}: {}", fault.component, fault.object, fault.operation,
+                  fault.message);
+    if (faultHandler()) faultHandler()(fault);
+}
+
+template <class Fn>
+void Runtime::guarded(Behaviour* b, const char* operation, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        reportFault(b, operation, e.what());
+    } catch (...) {
+        reportFault(b, operation, "unknown exception");
+    }
+}
+
 void Runtime::runStarts() {
     std::vector<Behaviour*> batch;
     batch.swap(pendingStart_);
@@ -478,7 +531,7 @@ void Runtime::runStarts() {
         if (b->started_) continue;
         if (b->isActiveAndEnabled()) {
             b->started_ = true;
-            b->Start();
+            guarded(b, "Start", [b] { b->Start(); });
         }
         // An inactive or disabled one is queued again when it is enabled.
     }
@@ -510,7 +563,9 @@ void Runtime::runInvocations() {
         } else {
             invocations_.erase(it);
         }
-        inv.target->calls_[static_cast<size_t>(inv.call)].thunk(inv.target);
+        // A copy: the call may register more calls on its behaviour while it runs.
+        const auto call = inv.target->calls_[static_cast<size_t>(inv.call)];
+        guarded(inv.target, call.name.c_str(), [&] { call.thunk(inv.target); });
     }
 }
 
@@ -709,7 +764,8 @@ void Runtime::applicationPause(bool paused) {
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (isAlive(b) && b->awoken_ && b->isActiveAndEnabled()) b->OnApplicationPause(paused);
+        if (isAlive(b) && b->awoken_ && b->isActiveAndEnabled())
+            guarded(b, "OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });
     }
 }
 
@@ -717,7 +773,8 @@ void Runtime::applicationQuit() {
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (isAlive(b) && b->awoken_ && b->isActiveAndEnabled()) b->OnApplicationQuit();
+        if (isAlive(b) && b->awoken_ && b->isActiveAndEnabled())
+            guarded(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
     }
 }
 

@@ -156,6 +156,18 @@ class FrameSystem {
     virtual void onDestroy(GameObject*) {}
 };
 
+// An exception that escaped one step of a behaviour. The runtime catches it, hands it to the
+// fault handler (the crash-report service when one is installed, else only the error log) and
+// carries on with the next behaviour; the faulty one is stepped again next frame.
+struct BehaviourFault {
+    std::string object;     // the object's path from its root, "Root/Child"
+    std::string component;  // the behaviour's class name
+    std::string operation;  // "Start", "Update", "LateUpdate", a delayed call's name, ...
+    std::string message;    // what() of the exception, or "unknown exception"
+    long long frame = 0;
+};
+using FaultHandler = std::function<void(const BehaviourFault&)>;
+
 class Runtime {
   public:
     struct Options {
@@ -195,6 +207,12 @@ class Runtime {
     }
     size_t objectCount() const;
     bool inFrame() const { return inFrame_; }
+
+    // Where caught behaviour exceptions go (after the error log line); one handler for the
+    // process, empty for none. Returns the handler it replaced.
+    static FaultHandler setFaultHandler(FaultHandler handler);
+    // Faults caught so far by this runtime.
+    long long faultCount() const { return faults_; }
 
   private:
     friend class Time;
@@ -249,6 +267,11 @@ class Runtime {
     void resumeRoutine(Running& r);
     bool waitOver(const RoutineWait& w) const;
 
+    // Runs one step of `b`, catching what escapes it.
+    template <class Fn>
+    void guarded(Behaviour* b, const char* operation, Fn&& fn);
+    void reportFault(Behaviour* b, const char* operation, const char* message);
+
     void runStarts();
     void runInvocations();
     void runRoutines();
@@ -266,6 +289,7 @@ class Runtime {
     float timeScale_ = 1;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0;
     long long frame_ = 0;
+    long long faults_ = 0;
     bool inFrame_ = false;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
