@@ -69,8 +69,9 @@ void GameCoins::CreateParticles(int count) {
     }
     system().emit(count);
     system().getParticles(particles);
-    const engine::Vector3 here = transform().position();
-    for (auto& p : particles) p.position = here;
+    // Until a batch lays them the coins wait where the player can never reach them.
+    for (auto& p : particles) p.position = kParked;
+    collected.assign(particles.size(), false);
     system().setParticles(particles);
 }
 
@@ -101,6 +102,8 @@ engine::Routine GameCoins::CreateCoins(int id, float dst) {
             if (index >= 0 && index < static_cast<int>(particles.size())) {
                 particles[static_cast<size_t>(index)].position =
                     at + back + kCoinLift + right * lateral;
+                relaid(index);
+                ++laidcount;
             } else if (!reportedShortage) {
                 spdlog::error(
                     "coins: coin {} has no particle ({} made); call CreateParticles first", index,
@@ -115,6 +118,13 @@ engine::Routine GameCoins::CreateCoins(int id, float dst) {
     startcheck = true;
 }
 
+void GameCoins::relaid(int i) {
+    if (collected.size() != particles.size()) collected.resize(particles.size(), false);
+    collected[static_cast<size_t>(i)] = false;
+    // A coin laid again while it was still flying stays where it was laid.
+    std::erase(animid, i);
+}
+
 void GameCoins::SetCoinsFromId(int id, float distfromcenter) {
     startCoroutine(CreateCoins(id, distfromcenter));
 }
@@ -126,9 +136,12 @@ void GameCoins::Simulate() {
 
     if (player) {
         const engine::Vector3 body = player->position();
+        if (collected.size() != particles.size()) collected.resize(particles.size(), false);
         for (size_t i = 0; i < particles.size(); ++i) {
+            if (collected[i]) continue;
             if ((particles[i].position - body).sqrMagnitude() > kPickupSqrDistance) continue;
-            // The coin is not moved here, so one still in range next frame counts again.
+            // Marked, so the coin pays once even while it is still in reach next frame.
+            collected[i] = true;
             if (gc) {
                 gc->levelgainedcoins += 1;
                 if (gc->_ui) gc->_ui->UpdateCoins();

@@ -25,6 +25,7 @@ using engine::Vector3;
 
 constexpr int kRoadPoints = 40;
 constexpr float kSpacing = 9.0f;
+const Vector3 kParked{0, 1000, 0};
 
 class CoinsTest : public ::testing::Test {
   protected:
@@ -85,13 +86,14 @@ class CoinsTest : public ::testing::Test {
     UIManager* ui = nullptr;
 };
 
-TEST_F(CoinsTest, CreateParticlesPutsEveryCoinAtTheObject) {
+TEST_F(CoinsTest, CreateParticlesParksEveryCoinFarFromTheRoad) {
     build({3, -7, 2});
     ASSERT_NE(coins->ps, nullptr);
     EXPECT_EQ(coins->ps, coins->gameObject()->getComponent<engine::ParticleSystem>());
     ASSERT_EQ(coins->particles.size(), 50u);
     ASSERT_EQ(coins->ps->particleCount(), 50);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(particle(i), Vector3(3, -7, 2)) << i;
+    // Not at the coins object, which stands on the road where the player drives past.
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(particle(i), kParked) << i;
 }
 
 TEST_F(CoinsTest, FirstLevelLaysEveryThirdCoinOfTheBatch) {
@@ -106,7 +108,7 @@ TEST_F(CoinsTest, FirstLevelLaysEveryThirdCoinOfTheBatch) {
         SCOPED_TRACE(k);
         const bool third = (k + 1) % 3 == 0;  // the 3rd, 6th, ..., 18th
         if (!third) {
-            EXPECT_EQ(particle(k), Vector3(0, -50, 0));
+            EXPECT_EQ(particle(k), kParked);
             continue;
         }
         ++laid;
@@ -115,7 +117,7 @@ TEST_F(CoinsTest, FirstLevelLaysEveryThirdCoinOfTheBatch) {
         expectNear(particle(k), coinSpot(start, k, b));
     }
     EXPECT_EQ(laid, 6);
-    for (int i = 20; i < 50; ++i) EXPECT_EQ(particle(i), Vector3(0, -50, 0)) << i;
+    for (int i = 20; i < 50; ++i) EXPECT_EQ(particle(i), kParked) << i;
 }
 
 TEST_F(CoinsTest, BonusLevelOnSideTwoLaysAllTwentyAcrossTheRoadEnd) {
@@ -141,8 +143,8 @@ TEST_F(CoinsTest, BatchIsLaidOneCoinEveryThreeFrames) {
     EXPECT_EQ(coins->index, 1);
     rt.run(3);
     EXPECT_EQ(coins->index, 2);
-    EXPECT_NE(particle(1), Vector3(0, -50, 0));
-    EXPECT_EQ(particle(2), Vector3(0, -50, 0));
+    EXPECT_NE(particle(1), kParked);
+    EXPECT_EQ(particle(2), kParked);
     EXPECT_FALSE(coins->startcheck);
     rt.run(57);
     EXPECT_TRUE(coins->startcheck);
@@ -181,23 +183,36 @@ TEST_F(CoinsTest, CoinsWithinTwoUnitsOfTheSelectedBodyAreCollected) {
     EXPECT_EQ(audio->src2->oneShotsPlayed().back().name, "coin");
 }
 
-TEST_F(CoinsTest, ACoinCountsEveryFrameItIsStillInRange) {
+TEST_F(CoinsTest, ACollectedCoinPaysOnceUntilABatchLaysItAgain) {
     GameController* gc = spawnController();
     build();
     rt.step();
     coins->startcheck = true;
-    coins->particles[7].position = playerObject->transform().getChild(0)->position();
+    engine::Transform* body = playerObject->transform().getChild(0);
+    coins->particles[8].position = body->position();
     // Without a camera the coin flies by (0.1, 0.5, 1.25) a frame, 1.35 units: still within 2
-    // units on the next frame, where it counts again and now moves twice.
-    const int expected[] = {1, 2, 2, 2};
+    // units on the next frame, where it must not count again.
     for (int frame = 0; frame < 4; ++frame) {
         coins->Simulate();
-        EXPECT_EQ(gc->levelgainedcoins, expected[frame]) << frame;
+        EXPECT_EQ(gc->levelgainedcoins, 1) << frame;
     }
-    const auto& played = audio->src2->oneShotsPlayed();
-    EXPECT_EQ(std::count_if(played.begin(), played.end(),
-                            [](const engine::AudioClip& c) { return c.name == "coin"; }),
-              2);
+    const auto countCoinSounds = [&] {
+        const auto& played = audio->src2->oneShotsPlayed();
+        return std::count_if(played.begin(), played.end(),
+                             [](const engine::AudioClip& c) { return c.name == "coin"; });
+    };
+    EXPECT_EQ(countCoinSounds(), 1);
+    // A batch lays particle 8 again (laid in every level) (from a fresh index 0): it pays again
+    // once, and it stays where it was laid instead of flying on.
+    coins->index = 0;
+    coins->startcheck = false;
+    layBatch(0);
+    const Vector3 laid = particle(8);
+    EXPECT_NE(laid, kParked);
+    body->setPosition(laid);
+    for (int frame = 0; frame < 3; ++frame) coins->Simulate();
+    EXPECT_EQ(gc->levelgainedcoins, 2);
+    EXPECT_EQ(countCoinSounds(), 2);
 }
 
 TEST_F(CoinsTest, CollectedCoinsFlyTowardsTheCameraAndParkAboveThirty) {
@@ -229,6 +244,8 @@ TEST_F(CoinsTest, CollectedCoinsFlyTowardsTheCameraAndParkAboveThirty) {
 TEST_F(CoinsTest, FlightReachesTheParticleSystemOnTheNextFrame) {
     build();
     coins->startcheck = true;
+    coins->particles[2].position = {50, 0, 0};
+    coins->Simulate();  // the new position reaches the particle system
     coins->animid = {2};
     const Vector3 before = particle(2);
     coins->Simulate();
