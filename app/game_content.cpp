@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -147,7 +148,20 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
             c.playerVehicles = vehiclesOf((*v)["player"]);
             c.traffic = vehiclesOf((*v)["traffic"]);
             c.track2 = vehiclesOf((*v)["track2"]);
-            if (v->contains("physics")) c.density = (*v)["physics"].value("density", c.density);
+            if (auto p = v->find("physics"); p != v->end() && p->is_object()) {
+                auto& b = c.bodyPhysics;
+                b.playerMass = p->value("player_mass", b.playerMass);
+                b.trafficMass = p->value("traffic_mass", b.trafficMass);
+                b.drag = p->value("drag", b.drag);
+                b.angularDrag = p->value("angular_drag", b.angularDrag);
+                if (!(b.playerMass > 0) || !(b.trafficMass > 0)) {
+                    spdlog::error(
+                        "content: vehicles.json has body masses {} and {}; using 0.3 and 6",
+                        b.playerMass, b.trafficMass);
+                    b.playerMass = 0.3f;
+                    b.trafficMass = 6.0f;
+                }
+            }
         } catch (const std::exception& e) {
             spdlog::error("content: vehicles.json unreadable ({})", e.what());
         }
@@ -174,6 +188,27 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
                 c.themes.push_back({t.value("name", ""), t.value("piece", "roadside:trees"),
                                     colorOf(t, "fog", engine::Color::white()),
                                     colorOf(t, "background", engine::Color::white())});
+            }
+            if (auto crash = j.find("crash"); crash != j.end() && crash->is_object()) {
+                const auto burstOf = [&](const char* key, GameContent::Burst& b) {
+                    auto e = crash->find(key);
+                    if (e == crash->end() || !e->is_object()) return;
+                    b.count = std::clamp(e->value("count", b.count), 0, 500);
+                    b.speed = e->value("speed", b.speed);
+                    b.upward = e->value("upward", b.upward);
+                    b.lifetime = e->value("lifetime", b.lifetime);
+                    b.size = e->value("size", b.size);
+                    b.gravity = e->value("gravity", b.gravity);
+                    b.color = colorOf(*e, "color", b.color);
+                    b.model = e->value("model", b.model);
+                };
+                burstOf("sparks", c.sparks);
+                burstOf("debris", c.debris);
+                if (auto f = crash->find("flash"); f != crash->end() && f->is_object()) {
+                    c.crashFlashAlpha =
+                        std::clamp(f->value("alpha", c.crashFlashAlpha), 0.0f, 1.0f);
+                    c.crashFlashSeconds = std::max(0.05f, f->value("seconds", c.crashFlashSeconds));
+                }
             }
             if (j.contains("coins")) {
                 c.coinSize = j["coins"].value("size", c.coinSize);

@@ -30,11 +30,26 @@ struct GameContent {
     std::vector<engine::Vector3> controlPoints;
     std::vector<int> missiontargets;
     std::vector<VehicleSpec> playerVehicles, traffic, track2;
-    float density = 90;
+    // The vehicle bodies' rigid bodies. While racing they are kinematic; in a crash they are
+    // thrown by a fixed push and spin, so the masses decide how far they fly.
+    struct BodyPhysics {
+        float playerMass = 0.3f, trafficMass = 6.0f;
+        float drag = 0.3f, angularDrag = 0.3f;
+    } bodyPhysics;
     engine::Vector3 view1{0, 4.6f, -10.5f}, view2{0, 6.5f, -14};
     float fieldOfView = 60;
     float startMultiplier = 0.25f;
     std::vector<ThemeSpec> themes;
+    // A crash's burst from the contact point: sparks and debris, each a particle burst.
+    struct Burst {
+        int count = 30;
+        float speed = 8, upward = 0.6f, lifetime = 0.6f, size = 0.2f, gravity = 9.81f;
+        engine::Color color = engine::Color::white();
+        std::string model = "particle";
+    };
+    Burst sparks{40, 11, 0.5f, 0.45f, 0.14f, 4, {1, 0.92f, 0.55f, 1}, "particle"};
+    Burst debris{18, 6, 1.0f, 1.2f, 0.32f, 12, {0.18f, 0.18f, 0.2f, 1}, "particle"};
+    float crashFlashAlpha = 0.85f, crashFlashSeconds = 0.35f;
     float coinSize = 1.2f;
     engine::Color coinColor{1, 0.82f, 0.25f, 1};
 

@@ -10,6 +10,7 @@
 #include "engine/physics.hpp"
 #include "engine/ui_document.hpp"
 #include "presentation/audio_controller.hpp"
+#include "presentation/impact_burst.hpp"
 #include "presentation/r_effects.hpp"
 #include "presentation/test.hpp"
 #include "presentation/ui_animators.hpp"
@@ -39,7 +40,8 @@ std::string modelName(const VehicleSpec& v) {
 
 // A vehicle body: the drawn model, its trigger box, a kinematic rigid body and the crash
 // detector.
-GameObject* makeBody(const VehicleSpec& v, Transform* parent, float density) {
+GameObject* makeBody(const VehicleSpec& v, Transform* parent, float mass,
+                     const GameContent::BodyPhysics& physics) {
     GameObject* body = GameObject::create("body", parent);
     auto* mr = body->addComponent<engine::MeshRenderer>();
     mr->model = modelName(v);
@@ -50,20 +52,20 @@ GameObject* makeBody(const VehicleSpec& v, Transform* parent, float density) {
     box->size = {v.size.x, v.size.y, v.size.z};
     box->center = {0, v.size.y / 2, 0};
     auto* rb = body->addComponent<engine::Rigidbody>();
-    rb->mass = std::max(200.0f, v.size.x * v.size.y * v.size.z * density);
-    rb->drag = 0.1f;
-    rb->angularDrag = 0.3f;
+    rb->mass = mass;
+    rb->drag = physics.drag;
+    rb->angularDrag = physics.angularDrag;
     body->addComponent<CollisionDetector>();
     return body;
 }
 
-GameObject* makeTraffic(const VehicleSpec& v, int i, float density) {
+GameObject* makeTraffic(const VehicleSpec& v, int i, const GameContent::BodyPhysics& physics) {
     GameObject* root = GameObject::create("Traffic " + std::to_string(i));
     auto* ai = root->addComponent<AIVehicle>();
     ai->multiplier = v.multiplier;
     ai->canovertake = v.canovertake;
     root->addComponent<engine::AudioSource>();
-    GameObject* body = makeBody(v, &root->transform(), density);  // child 0
+    GameObject* body = makeBody(v, &root->transform(), physics.trafficMass, physics);  // child 0
     GameObject* lights = GameObject::create("lights", &body->transform());
     lights->addComponent<engine::MeshRenderer>()->model = "headlights";
     lights->transform().localPosition = {0, v.size.y * 0.45f, v.size.z / 2};
@@ -76,6 +78,30 @@ GameObject* makeTraffic(const VehicleSpec& v, int i, float density) {
     key->addComponent<engine::MeshRenderer>()->model = "key";
     ai->collectable = collectable;
     return root;
+}
+
+// The crash's sparks and debris: a template of two one-off particle bursts.
+GameObject* buildCrashEffect(const GameContent& content) {
+    GameObject* fx = GameObject::createTemplate("CrashEffect");
+    std::uint32_t seed = 1;
+    for (const auto* spec : {&content.sparks, &content.debris}) {
+        GameObject* part =
+            GameObject::create(spec == &content.sparks ? "Sparks" : "Debris", &fx->transform());
+        auto* ps = part->addComponent<engine::ParticleSystem>();
+        ps->model = spec->model;
+        ps->startSize = spec->size;
+        auto* burst = part->addComponent<ImpactBurst>();
+        burst->count = spec->count;
+        burst->speed = spec->speed;
+        burst->upward = spec->upward;
+        burst->lifetime = spec->lifetime;
+        burst->size = spec->size;
+        burst->gravity = spec->gravity;
+        burst->color = spec->color;
+        burst->endColor = {spec->color.r, spec->color.g, spec->color.b, 0};
+        burst->seed = seed++;
+    }
+    return fx;
 }
 
 GameObject* emptyPage(const char* name, Transform* parent) {
@@ -161,9 +187,9 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
 
 // The race effects animate elements of the in-race page's "Effects" layer (by index); the
 // effects object itself sits outside the pages, so it starts with the scene.
-REffects* buildEffects(UIManager* ui) {
-    static const char* const kElements[] = {"Piggy", "CoinPath", "Coin1", "Coin2", "Coin3",
-                                            "",      "",         "Bonus", "Key",   "Praise"};
+REffects* buildEffects(UIManager* ui, const GameContent& content) {
+    static const char* const kElements[] = {"Piggy", "CoinPath", "Coin1", "Coin2",  "Coin3", "",
+                                            "",      "Bonus",    "Key",   "Praise", "Flash"};
     Transform* layer = ui->Screens[UIManager::kInRace]->transform().find("Effects");
     if (!layer) spdlog::warn("ui: the in-race page has no Effects layer; race effects are off");
     auto* fx = GameObject::create("RaceEffects", &ui->transform())->addComponent<REffects>();
@@ -172,6 +198,8 @@ REffects* buildEffects(UIManager* ui) {
         if (*name && layer && !e) spdlog::warn("ui: the Effects layer has no '{}'", name);
         fx->animobjects.push_back(e);
     }
+    fx->flashalpha = content.crashFlashAlpha;
+    fx->flashtime = content.crashFlashSeconds;
     return fx;
 }
 
@@ -193,7 +221,7 @@ void buildGameScene(const GameContent& content) {
 
     std::vector<AIVehicle*> traffic;
     for (size_t i = 0; i < content.traffic.size(); ++i)
-        traffic.push_back(makeTraffic(content.traffic[i], static_cast<int>(i), content.density)
+        traffic.push_back(makeTraffic(content.traffic[i], static_cast<int>(i), content.bodyPhysics)
                               ->getComponent<AIVehicle>());
 
     std::vector<AITrack2*> track2;
@@ -223,18 +251,19 @@ void buildGameScene(const GameContent& content) {
     kps->playOnAwake = true;
     kps->startColor = {1, 0.9f, 0.3f, 1};
     gc->keycollecteffect = keyFx;
+    gc->crasheffect = buildCrashEffect(content);
 
     auto* ui = buildCanvas(content.ui)->addComponent<UIManager>();
     buildScreens(ui, content.ui);
     gc->_ui = ui;
-    buildEffects(ui);
+    buildEffects(ui, content);
 
     GameObject* playerObj = GameObject::create("Player");
     auto* player = playerObj->addComponent<Player>();
     player->vertmultiplier = content.startMultiplier;
     for (size_t i = 0; i < content.playerVehicles.size(); ++i) {
-        GameObject* body =
-            makeBody(content.playerVehicles[i], &playerObj->transform(), content.density);
+        GameObject* body = makeBody(content.playerVehicles[i], &playerObj->transform(),
+                                    content.bodyPhysics.playerMass, content.bodyPhysics);
         body->name = "vehicle " + std::to_string(i + 1);
         GameObject* smokeAnchor = GameObject::create("smoke", &body->transform());
         smokeAnchor->transform().localPosition = {0.5f, 0.3f,

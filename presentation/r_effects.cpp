@@ -24,7 +24,8 @@ enum Element : size_t {
     kCoin3 = 4,
     kBonusLabel = 7,
     kKeyIcon = 8,
-    kPraise = 9
+    kPraise = 9,
+    kFlash = 10
 };
 
 engine::Transform* element(const std::vector<engine::Transform*>& v, size_t i) {
@@ -68,6 +69,20 @@ void REffects::OvertakeBonus() {
     args.ease = engine::EaseType::easeOutQuad;
     args.onUpdate = [this](float v) { OvertakeUpdate(v); };
     bonusTween_ = engine::Tween::valueTo(gameObject(), 0, 1, args);
+}
+
+void REffects::CrashFlash() {
+    ++crashFlashCount;
+    engine::Transform* flash = element(animobjects, kFlash);
+    auto* img = flash ? flash->gameObject()->getComponent<engine::Image>() : nullptr;
+    if (!img) return;
+    engine::Tween::stop(flashTween_);
+    img->color.a = flashalpha;
+    engine::TweenArgs args;
+    args.time = flashtime;
+    args.ease = engine::EaseType::easeOutQuad;
+    args.onUpdate = [img, a = flashalpha](float v) { img->color.a = a * (1 - v); };
+    flashTween_ = engine::Tween::valueTo(gameObject(), 0, 1, args);
 }
 
 void REffects::OvertakeUpdate(float v) {

@@ -20,7 +20,8 @@ class REffects : public engine::Behaviour {
     static REffects* main;
     // Screen elements by index: 0 piggy-bank icon, 1 control point of the coin flight, 2 to 4
     // the coin icons, 7 the overtake bonus label (an image with a text as child 0), 8 the key
-    // icon (placed on the key counter), 9 the praise text. 5 and 6 are not used.
+    // icon (placed on the key counter), 9 the praise text, 10 the crash flash (a white image
+    // over the whole screen, clear at rest). 5 and 6 are not used.
     std::vector<engine::Transform*> animobjects;
     // Flight records; appended to and never removed while the scene lives.
     std::vector<MObj> melements;
@@ -28,7 +29,9 @@ class REffects : public engine::Behaviour {
     bool disable = false;
     engine::Vector3 coinsinitpos, overtakeinit, keyendpos;
     MObj mmj;
-    bool isact = false;  // a piggy drop is running; further drops are ignored
+    bool isact = false;        // a piggy drop is running; further drops are ignored
+    float flashalpha = 0.85f;  // the crash flash starts this opaque
+    float flashtime = 0.35f;   // and clears in this many seconds
 
     void OvertakeBonus();
     void OvertakeUpdate(float v);
@@ -36,6 +39,8 @@ class REffects : public engine::Behaviour {
     void DropCoinsInPiggy();
     void ResetDropPiggy();
     void KeyCollect();
+    // A crash: the screen flashes white and clears.
+    void CrashFlash();
     void UpdateKeys();
     void Disablekey();
     void MovePoints(engine::Transform* obj, engine::Vector3 initpoint, engine::Vector3 endpos,
@@ -48,6 +53,7 @@ class REffects : public engine::Behaviour {
     int appreciationCount = 0;
     int piggyDropCount = 0;
     int keyCollectCount = 0;
+    int crashFlashCount = 0;
 
     void Start() override;
     void Update() override;
@@ -55,4 +61,5 @@ class REffects : public engine::Behaviour {
 
   private:
     engine::TweenId bonusTween_ = 0;
+    engine::TweenId flashTween_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "presentation/audio_controller.hpp"
+#include "presentation/r_effects.hpp"
 #include "race/ai_vehicle.hpp"
 #include "race/cameraa.hpp"
 #include "race/game_controller.hpp"
@@ -15,6 +16,8 @@ namespace {
 constexpr float kOwnForce = 500.0f, kOwnTorque = 500.0f;
 constexpr float kOtherForce = 7000.0f, kOtherTorque = 4000.0f;
 constexpr float kFailPageDelay = 2.0f;
+// The sparks and debris of a crash live this long.
+constexpr float kCrashEffectSeconds = 2.5f;
 constexpr int kFailScreen = 5;
 // Where a body sits on its vehicle after a reset, before the owner sets its lane.
 constexpr engine::Vector3 kResetLocalPosition{1.5f, 0, 0};
@@ -49,6 +52,28 @@ void CollisionDetector::ShowFailUi() {
     if (!gc || !gc->_ui) return;
     gc->_ui->RemoveHelp();
     gc->_ui->ShowScreen(kFailScreen);
+}
+
+engine::Vector3 CollisionDetector::boxCentre(const engine::Collider& c) {
+    const engine::Transform& t = c.transform();
+    if (const auto* box = c.gameObject()->getComponent<engine::BoxCollider>())
+        return t.transformPoint(box->center);
+    return t.position();
+}
+
+void CollisionDetector::showImpact(const engine::Collider& other) {
+    GameController* gc = GameController::main;
+    // The tutorial must not talk over a crash.
+    if (gc && gc->_ui) gc->_ui->RemoveHelp();
+    if (gc && gc->crasheffect) {
+        engine::Vector3 at = other.transform().position();
+        if (const auto* own = getComponent<engine::BoxCollider>())
+            at = (boxCentre(*own) + boxCentre(other)) * 0.5f;
+        engine::GameObject* fx = engine::instantiate(*gc->crasheffect);
+        fx->transform().setPosition(at);
+        engine::destroy(fx, kCrashEffectSeconds);
+    }
+    if (REffects::main) REffects::main->CrashFlash();
 }
 
 void CollisionDetector::OnTriggerEnter(engine::Collider& other) {
@@ -86,6 +111,7 @@ void CollisionDetector::OnTriggerEnter(engine::Collider& other) {
     }
 
     Cameraa::id = -1;  // the camera stays where it is while the bodies tumble
+    showImpact(other);
 
     if (GameController::isbonuslevel) {
         // The controller ends the bonus level; no crash sound and no fail page.

@@ -18,4 +18,9 @@ class CollisionDetector : public engine::Behaviour {
     CollisionDetector();
     void Start() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+  private:
+    // Sparks and debris where the two bodies meet, the screen's flash, the tutorial gone.
+    void showImpact(const engine::Collider& other);
+    static engine::Vector3 boxCentre(const engine::Collider& c);
 };

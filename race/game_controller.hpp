@@ -37,6 +37,7 @@ class GameController : public engine::Behaviour {
     float availablefuel = 100;
     bool setcoinsonpath = false;
     engine::GameObject* keycollecteffect = nullptr;  // template spawned at a key pickup
+    engine::GameObject* crasheffect = nullptr;       // template spawned where a crash hits
     bool iskeycollected = false;
     int levelgainedcoins = 0;
     float respawncounter = 0;

@@ -11,6 +11,8 @@
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
 #include "presentation/audio_controller.hpp"
+#include "presentation/impact_burst.hpp"
+#include "presentation/r_effects.hpp"
 #include "race/ai_vehicle.hpp"
 #include "race/cameraa.hpp"
 #include "race/collision_detector.hpp"
@@ -18,6 +20,7 @@
 #include "race/path_game.hpp"
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
+#include "tests/support/expect_vector.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
@@ -65,6 +68,15 @@ class CollisionTest : public ::testing::Test {
         ui->Screens.assign(9, nullptr);
         ui->isonhelp = true;
         gc->_ui = ui;
+        // The crash's burst, and the race effects with the screen's flash (element 10).
+        gc->crasheffect = engine::GameObject::createTemplate("CrashEffect");
+        gc->crasheffect->addComponent<ImpactBurst>()->count = 12;
+        effects = engine::GameObject::create("effects")->addComponent<REffects>();
+        auto* flash = engine::GameObject::create("Flash", &ui->transform());
+        flashImage = flash->addComponent<engine::Image>();
+        flashImage->color = {1, 1, 1, 0};
+        effects->animobjects.assign(11, nullptr);
+        effects->animobjects[10] = &flash->transform();
 
         auto* root = engine::GameObject::create("Player");
         playerBody = makeBody("vehicle1", &root->transform());
@@ -115,6 +127,8 @@ class CollisionTest : public ::testing::Test {
     Player* player = nullptr;
     engine::GameObject* playerBody = nullptr;
     CollisionDetector* detector = nullptr;
+    REffects* effects = nullptr;
+    engine::Image* flashImage = nullptr;
 };
 
 class NormalCrashTest : public CollisionTest, public ::testing::WithParamInterface<bool> {};
@@ -137,10 +151,22 @@ TEST_P(NormalCrashTest, StopsAndThrowsBothFreezesTheCameraAndFailsAfterTwoSecond
     EXPECT_FALSE(gc->islevelcomplete);
     EXPECT_EQ(audio->src1->clip.name, "crash");
     EXPECT_EQ(engine::Input::vibrationCount(), vibrate ? 1 : 0);
+    // It reads as a crash at once: the tutorial is gone, the screen flashes white, and sparks
+    // burst from between the two bodies.
+    EXPECT_FALSE(ui->isonhelp);
+    EXPECT_EQ(effects->crashFlashCount, 1);
+    EXPECT_GT(flashImage->color.a, 0.5f);
+    engine::GameObject* burst = engine::GameObject::find("CrashEffect");
+    ASSERT_NE(burst, nullptr);
+    expectNear(burst->transform().position(),
+               (playerBody->transform().position() + t.body->transform().position()) * 0.5f);
+    rt.step();
+    ASSERT_NE(burst->getComponent<engine::ParticleSystem>(), nullptr);
+    EXPECT_EQ(burst->getComponent<engine::ParticleSystem>()->particleCount(), 12);
 
-    rt.run(119);
+    rt.run(118);
+    EXPECT_EQ(flashImage->color.a, 0.0f) << "the flash has cleared";
     EXPECT_TRUE(ui->screenHistory.empty());
-    EXPECT_TRUE(ui->isonhelp);
     rt.step();
     EXPECT_EQ(ui->screenHistory, std::vector<int>{5});
     EXPECT_FALSE(ui->isonhelp);
