@@ -222,5 +222,15 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
         c.themes.push_back(
             {"plain", "roadside:trees", {0.75f, 0.85f, 0.95f, 1}, {0.55f, 0.75f, 0.95f, 1}});
     c.ui = readUi(folder / "ui");
+    c.framework.folder = folder / "framework";
+    c.framework.scene = readUiSettings(c.framework.folder / "base_scene.json");
+    auto page = [&](const char* key, const char* fallback) {
+        auto it = c.framework.scene.find(key);
+        return readUiTree(folder / (it != c.framework.scene.end() && it->is_string()
+                                        ? it->get<std::string>()
+                                        : std::string(fallback)));
+    };
+    c.framework.toast = page("toast", "ui/toast.json");
+    c.framework.loading = page("loading", "ui/loading.json");
     return c;
 }

@@ -65,6 +65,16 @@ struct GameContent {
     };
     UiDocuments ui;
 
+    // The base scene's documents under framework/ and its toast and loading pages; `folder`
+    // also holds the packaged configuration copy.
+    struct FrameworkDocuments {
+        std::filesystem::path folder;
+        nlohmann::json scene = nlohmann::json::object();
+        nlohmann::json toast;    // null when unreadable
+        nlohmann::json loading;  // null when unreadable
+    };
+    FrameworkDocuments framework;
+
     // Reads every file under `folder`; each problem is logged and falls back.
     static GameContent load(const std::filesystem::path& folder);
     static std::filesystem::path defaultFolder();

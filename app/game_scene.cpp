@@ -340,17 +340,9 @@ void buildGameScene(const GameContent& content) {
     pool->endpoint->setActive(false);
 }
 
-namespace {
-// The base scene's start-up: moves on to the game scene on its first frame.
-class Boot : public engine::Behaviour {
-  public:
-    void Start() override { engine::SceneManager::loadScene(kGameScene); }
-};
-}  // namespace
-
-void registerScenes(const GameContent& content) {
+void registerScenes(const GameContent& content, const StartupSettings& startup) {
     engine::SceneManager::registerScene("BaseScene",
-                                        [] { GameObject::create("Boot")->addComponent<Boot>(); });
+                                        [&content, startup] { buildBaseScene(content, startup); });
     engine::SceneManager::registerScene("GameScene", [&content] { buildGameScene(content); });
 }
 

@@ -2,6 +2,7 @@
 // from the loaded content.
 #pragma once
 
+#include "app/base_scene.hpp"
 #include "app/game_content.hpp"
 
 namespace engine {
@@ -13,8 +14,10 @@ namespace app {
 inline constexpr int kBaseScene = 0;
 inline constexpr int kGameScene = 1;
 
-// Registers both scenes with the running Runtime. `content` must outlive the Runtime.
-void registerScenes(const GameContent& content);
+// Registers both scenes with the running Runtime. `content` must outlive the Runtime. The
+// base scene runs the framework's start-up with `startup`'s settings and then loads the game
+// scene.
+void registerScenes(const GameContent& content, const StartupSettings& startup = {});
 
 // Builds the game scene's objects (called by the scene table; tests may call it inside a
 // scene build).

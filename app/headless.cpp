@@ -2,13 +2,18 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/game_content.hpp"
 #include "app/game_scene.hpp"
 #include "app/level_runner.hpp"
 #include "engine/engine.hpp"
+#include "engine/net.hpp"
 #include "engine/physics.hpp"
+#include "framework/plugin_manager.hpp"
+#include "framework/server_data_handler.hpp"
 #include "platform/url_opener.hpp"
 #include "race/game_controller.hpp"
 #include "screens/ui_manager.hpp"
@@ -27,6 +32,19 @@ nlohmann::json storeAsJson() {
     return out;
 }
 
+nlohmann::json startupReport() {
+    const PluginManager* hub = PluginManager::Instance;
+    if (!hub || hub->nextSceneAt < 0) return nullptr;
+    const ServerDataHandler* loader = ServerDataHandler::Instance;
+    nlohmann::json out;
+    out["online"] = hub->isInternetAvailable;
+    out["config_source"] = loader ? loader->configSource : "scene";
+    out["version_gate"] = hub->versionGate.empty() ? "skipped" : hub->versionGate;
+    out["ms_to_game_scene"] = static_cast<long long>(hub->nextSceneAt * 1000.0f + 0.5f);
+    out["base_data"] = loader ? nlohmann::json::parse(loader->BaseData.toJson().dump()) : nullptr;
+    return out;
+}
+
 nlohmann::json runAutoplay(const RunOptions& o) {
     for (const auto& [k, v] : o.intPrefs) engine::Prefs::setInt(k, v);
     for (const auto& [k, v] : o.stringPrefs) engine::Prefs::setString(k, v);
@@ -39,7 +57,7 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         GameController::ResetStatics();
         UIManager::ResetStatics();
         platform::UrlOpener::setLauncher(platform::UrlOpener::loggingLauncher());
-        registerScenes(content);
+        registerScenes(content, o.startup);
         engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
         engine::dontDestroyOnLoad(runnerObj);
         auto* runner = runnerObj->addComponent<LevelRunner>();
@@ -48,7 +66,17 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         engine::SceneManager::loadScene(kBaseScene);
         engine::Application::clearQuitRequest();
         const long long limit = static_cast<long long>(o.levels + 1) * runner->maxFramesPerLevel;
-        for (long long f = 0; f < limit && !engine::Application::isQuitRequested(); ++f) rt.step();
+        const auto started = std::chrono::steady_clock::now();
+        for (long long f = 0; f < limit && !engine::Application::isQuitRequested(); ++f) {
+            rt.step();
+            // While start-up waits on the network, frames keep to the clock, so its time-outs
+            // (game time) and the transfers' (real time) agree.
+            if (engine::SceneManager::activeScene().buildIndex == kBaseScene &&
+                engine::net::activeTransfers() > 0)
+                std::this_thread::sleep_until(
+                    started + std::chrono::duration<double>(engine::Time::unscaledTime()));
+        }
+        report["startup"] = startupReport();
         rt.applicationQuit();
 
         report["levels"] = nlohmann::json::array();

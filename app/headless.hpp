@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/base_scene.hpp"
+
 namespace app {
 
 struct RunOptions {
@@ -20,7 +22,14 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> stringPrefs;
     std::optional<std::filesystem::path> report;
     bool quiet = false;
+    StartupSettings startup;  // --config-url, --time-url, --probe-url, --offline
 };
+
+// The framework's start-up as the report shows it: "online", "config_source", "version_gate",
+// "ms_to_game_scene" (game-clock milliseconds until the game scene was asked for) and
+// "base_data" (the configuration in effect, encoded as its document). Null before start-up
+// reached the game scene or without a hub.
+nlohmann::json startupReport();
 
 // Plays `levels` levels with the autopilot; returns the report document.
 nlohmann::json runAutoplay(const RunOptions& options);

@@ -1,29 +1,99 @@
-// The framework hub: the one place the game reaches ads, reports, toasts and sharing. It lives
-// in the base scene; while it does not exist (Instance null) callers skip their calls and the
-// game runs without ads or reports.
+// The framework hub: created in the base scene and kept across every scene load. It runs the
+// start-up (connectivity probe, server time, local data file, configuration, version gate) and
+// then loads `NextScene`; afterwards it is the one place the game screens reach framework
+// services through. Every service behind it is reached through its own Instance and skipped
+// when that does not exist, so a scene without the service still runs.
 //
-// The ad, share and toast services behind the hub are not wired in yet: each call records what
-// was asked (`requests`, in order) so the screens' flows can be followed and checked, and a
-// rewarded video stays pending until FinishRewardVideo says how it ended.
+// The ad services behind the hub are not wired in yet: each ad, share and toast call records
+// what was asked (`requests`, in order) so the screens' flows can be followed and checked, and
+// a rewarded video stays pending until FinishRewardVideo says how it ended.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ads/admob_handler_vantrel.hpp"
 #include "engine/engine.hpp"
+#include "framework/native_bridge.hpp"
 
 using BannerType = AdmobHandler_Vantrel::BannerType;
 using BannerPosition = AdmobHandler_Vantrel::AdPosition;
 
-// Share targets of the hub's NativeShare; COMMON is the system share sheet.
-enum class NativeShare { FACEBOOK = 0, TWITTER = 1, WHATSAPP = 2, INSTAGRAM = 3, COMMON = 4 };
+// A date and time without a time zone, to the second.
+using DateTime = std::chrono::sys_seconds;
 
 class PluginManager : public engine::Behaviour {
   public:
     static PluginManager* Instance;
 
+    // ---- scene data ----
+    // Address of the configuration document; empty when the game has no server.
+    std::string BaseDataURL;
+    bool isPotraitGame = false;
+    // The scene loaded when start-up ends; empty: start-up stays in the current scene.
+    std::string NextScene;
+    // The in-game toast panel; when set, toasts show in it instead of as native toasts.
+    engine::Ref<engine::GameObject> toastPopUp;
+    // Store pages: a package id is appended to the first, a publisher name to the second.
+    std::string storeDetailsLink = "market://details?id=";
+    std::string storeSearchLink = "market://search?q=pub:";
+
+    // ---- state ----
+    // The interstitial timer: grows by the frame's game-time step every frame.
+    float lastShown = 0;
+    // The probe's outcome at start-up; every service that needs to know reads this flag.
+    bool isInternetAvailable = false;
+    // The server's (or the device's) time at start-up; the minimum date until it is known.
+    DateTime currentDateTime = kMinDateTime();
+    // "passed", "dialog" or "skipped" once the version gate ran; empty before.
+    std::string versionGate;
+    // Unscaled seconds at which LoadNextScene first ran; negative before.
+    float nextSceneAt = -1;
+
+    static DateTime kMinDateTime();
+
+    // ---- the native bridge on the hub's object ----
+    static void SetNativeBridge(NativeBridge* bridge);
+    static NativeBridge* Bridge();
+
+    // ---- start-up and scene flow ----
+    engine::Routine HitServer();
+    DateTime CurrentDateTime() const;
+    // "day-month-year#hour:minute:second" to a date and time; nothing when the text does not
+    // split and parse that way or names no real date.
+    static std::optional<DateTime> StringToDateTime(const std::string& text);
+    static std::string FormatDateTime(DateTime t);
+    void RequestingServerData();
+    void OnServerDataLoaded();
+    void StartupInitializeTasks();
+    void CheckGameUpdatedVersion();
+    void ShowUpdateVersionDailog();
+    void OnUpdateVersionCancel();
+    void ContinueToGame();
+    void OnAdmobInitialized();
+    void OnVantrelAdLoaded();
+    void LoadNextScene();
+
+    // ---- services for the game screens ----
+    void ShowToast(const std::string& message);
+    engine::Routine ShowDelayToast(float delay, std::string message);
+    void ShowLoading();
+    void DismissLoading();
+    void NativeShare(::NativeShare target);
+    void ShowSharePopUp();
+    void ShowSharePopUp(int levelNumber);
+    void ShowRatePopUp();
+    void ShowRatePopUp(int levelNumber);
+    bool IsRated() const;
+    void MoreGames();
+    void RateUS();
+    // Writes the default configuration records as JSON text to the log (a developer tool).
+    void CreateDefaultServerJSON();
+
+    // ---- ads (recorded until the ad layer is wired in) ----
     // Called once with true when the user watched a rewarded video to the end (the reward is
     // earned), with false when it was closed early; never when no video was ready.
     using RewardVideoCallback = std::function<void(bool)>;
@@ -32,16 +102,10 @@ class PluginManager : public engine::Behaviour {
     void RequestInterstitial();
     void ShowBanner(BannerType type, BannerPosition position);
     void SetReachedPage(const std::string& page);
-
-    // Page interstitials of the level-completed and level-failed pages.
     void ShowLevelCompletedInterstitialAd();
     void ShowLevelFailedInterstitialAd();
     // Remembers the callback (replacing any earlier one) and shows the ready rewarded video.
     void ShowRewardVideoWithCallback(RewardVideoCallback callback);
-    // Opens the share sheet for a target.
-    void NativeShare(::NativeShare target);
-    // A short message over the game.
-    void ShowToast(const std::string& message);
 
     // Ends the rewarded video being shown: hands `rewarded` to the waiting callback, once.
     // Returns false when no video was waiting.
@@ -50,9 +114,9 @@ class PluginManager : public engine::Behaviour {
 
     // Page names reported so far (the analytics layer forwards them).
     std::vector<std::string> reachedPages;
-    // Every ad, share and toast call so far, in order: "interstitial:level_completed",
-    // "interstitial:level_failed", "reward_video", "share:<target number>",
-    // "toast:<message>".
+    // Every ad, share, toast and store call so far, in order: "interstitial:level_completed",
+    // "interstitial:level_failed", "reward_video", "share:<target number>", "toast:<message>",
+    // "open:<address>".
     std::vector<std::string> requests;
     std::vector<std::string> toasts;
     // The callback of the screen that asked for the current rewarded video, or empty.
@@ -62,5 +126,11 @@ class PluginManager : public engine::Behaviour {
     int requestCount(const std::string& what) const;
 
     void Awake() override;
+    void Start() override;
+    void Update() override;
     void OnDestroy() override;
+
+  private:
+    void OnConnectivityKnown(bool connected);
+    void OpenStore(const std::string& url);
 };

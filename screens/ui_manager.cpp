@@ -1,4 +1,5 @@
 #include "screens/ui_manager.hpp"
+#include "framework/game_data_handler.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -79,8 +80,12 @@ void UIManager::Start() {
             isonhelp = true;
         }
     }
-    // The first-visit report ("First_time_menu_page") goes out once per local data record;
-    // the game has no local data file yet, so it is skipped.
+    // The first menu visit is reported once per local data record.
+    if (GameDataHandler* data = GameDataHandler::Instance;
+        data && data->GameData && !data->GameData->isUniqueMenuPage) {
+        data->GameData->isUniqueMenuPage = true;
+        ReportPage("First_time_menu_page");
+    }
 }
 
 void UIManager::ShowScreen(int screenIndex) {
@@ -225,8 +230,13 @@ void UIManager::PlayClick() {
     args.time = kHelpGrowSeconds;
     args.ease = engine::EaseType::easeInOutQuad;
     engine::Tween::scaleTo(help, args);
-    // The first-play report ("Game_play") belongs to the local data record's first-play flag;
-    // the game has no local data file yet, so it is skipped.
+    // The first Play is reported once per local data record (the overlay, and so this step,
+    // exists only on level 1).
+    if (GameDataHandler* data = GameDataHandler::Instance;
+        data && data->GameData && !data->GameData->isUniqueGamePlay) {
+        data->GameData->isUniqueGamePlay = true;
+        ReportPage("Game_play");
+    }
 }
 
 void UIManager::ShowMenu() {

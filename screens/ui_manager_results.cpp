@@ -3,6 +3,7 @@
 // the hand-over to the rank pages or the menu.
 #include <spdlog/spdlog.h>
 
+#include "framework/game_data_handler.hpp"
 #include "screens/result_pages_common.hpp"
 #include "screens/ui_manager.hpp"
 
@@ -31,8 +32,13 @@ void UIManager::LevelComplete() {
     ReportPage("LC_page");
     ShowLCAd();
     spdlog::error("Completed Level:::{}", m);
-    // The first-completion reports of levels 1, 2, 3, 5, 10, 25 and 30 belong to the local
-    // data record's flags; the game has no local data file yet, so they are skipped.
+    // First completions of levels 1, 2, 3, 5, 10, 25 and 30, once per local data record.
+    if (GameDataHandler* data = GameDataHandler::Instance; data && data->GameData) {
+        if (bool* flag = data->GameData->LevelCompletedFlag(m); flag && !*flag) {
+            *flag = true;
+            ReportPage("Level_" + std::to_string(m) + "_Complete");
+        }
+    }
 }
 
 void UIManager::ShowLCAd() {

@@ -1,0 +1,166 @@
+#include "app/base_scene.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/engine.hpp"
+#include "engine/json_file.hpp"
+#include "engine/net.hpp"
+#include "engine/ui_document.hpp"
+#include "framework/game_constants_vantrel.hpp"
+#include "framework/game_data_handler.hpp"
+#include "framework/internet_handler.hpp"
+#include "framework/main_thread.hpp"
+#include "framework/plugin_manager.hpp"
+#include "framework/server_data_handler.hpp"
+#include "framework/stack_manager.hpp"
+#include "framework/toast_popup_script.hpp"
+
+using engine::GameObject;
+using nlohmann::json;
+
+namespace app {
+namespace {
+
+std::string textOf(const json& doc, const char* key, const std::string& fallback) {
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool boolOf(const json& doc, const char* key, bool fallback) {
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+template <class T>
+T numberOf(const json& doc, const char* key, T fallback) {
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_number() ? it->get<T>() : fallback;
+}
+
+void applySettings(const json& doc, EffectiveStartup& s) {
+    if (!doc.is_object()) return;
+    s.configUrl = textOf(doc, "config_url", s.configUrl);
+    s.timeUrl = textOf(doc, "time_url", s.timeUrl);
+    s.probeUrl = textOf(doc, "probe_url", s.probeUrl);
+    s.offline = boolOf(doc, "offline", s.offline);
+    s.storeDetailsLink = textOf(doc, "store_details_link", s.storeDetailsLink);
+    s.storeSearchLink = textOf(doc, "store_search_link", s.storeSearchLink);
+}
+
+engine::net::Limits limitsOf(const json& doc) {
+    engine::net::Limits l;
+    if (!doc.is_object()) return l;
+    l.connectTimeoutMs = numberOf<long>(doc, "connect_timeout_ms", l.connectTimeoutMs);
+    l.totalTimeoutMs = numberOf<long>(doc, "total_timeout_ms", l.totalTimeoutMs);
+    l.lowSpeedBytesPerSecond =
+        numberOf<long>(doc, "low_speed_bytes_per_second", l.lowSpeedBytesPerSecond);
+    l.lowSpeedSeconds = numberOf<long>(doc, "low_speed_seconds", l.lowSpeedSeconds);
+    l.maxRedirects = numberOf<long>(doc, "max_redirects", l.maxRedirects);
+    l.maxBodyBytes = numberOf<std::size_t>(doc, "max_body_bytes", l.maxBodyBytes);
+    return l;
+}
+
+GameObject* survivor(const char* name) {
+    GameObject* o = GameObject::create(name);
+    engine::dontDestroyOnLoad(o);
+    return o;
+}
+
+}  // namespace
+
+EffectiveStartup resolveStartup(const json& sceneSettings, const StartupSettings& flags) {
+    EffectiveStartup s;
+    applySettings(sceneSettings, s);
+    const auto file = engine::Application::persistentDataPath() / "settings.json";
+    engine::JsonFile local = engine::readJsonFile(file);
+    if (local.opened) {
+        if (local.ok() && local.doc.is_object()) {
+            applySettings(local.doc, s);
+        } else {
+            spdlog::error("settings: {} is not a JSON object; ignored", file.string());
+        }
+    }
+    if (flags.configUrl) s.configUrl = *flags.configUrl;
+    if (flags.timeUrl) s.timeUrl = *flags.timeUrl;
+    if (flags.probeUrl) s.probeUrl = *flags.probeUrl;
+    if (flags.offline) s.offline = true;
+    if (s.probeUrl.empty()) s.probeUrl = s.configUrl;
+    return s;
+}
+
+void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
+    const json& scene = content.framework.scene;
+    const json empty = json::object();
+    auto section = [&](const char* key) -> const json& {
+        auto it = scene.find(key);
+        return it != scene.end() && it->is_object() ? *it : empty;
+    };
+    const EffectiveStartup settings = resolveStartup(section("settings"), flags);
+    const bool offline = settings.offline || settings.configUrl.empty();
+    if (settings.offline) {
+        spdlog::info("start-up: offline (--offline); no request leaves the machine");
+    } else if (offline) {
+        spdlog::info(
+            "start-up: offline (no server address set); using the packaged "
+            "configuration");
+    }
+    engine::net::setOffline(settings.offline);
+    engine::net::defaultLimits() = limitsOf(section("net"));
+
+    // 1. The hub; the native bridge goes on this same object, right after it.
+    GameObject* hubObj = survivor("PluginManager");
+    auto* hub = hubObj->addComponent<PluginManager>();
+    const json& hubData = section("hub");
+    hub->BaseDataURL = offline ? "" : settings.configUrl;
+    hub->isPotraitGame = boolOf(hubData, "isPotraitGame", false);
+    hub->NextScene = textOf(hubData, "NextScene", "GameScene");
+    hub->storeDetailsLink = settings.storeDetailsLink;
+    hub->storeSearchLink = settings.storeSearchLink;
+    GameConstants_Vantrel::DATE_TIME_URL = offline ? "" : settings.timeUrl;
+
+    // 2. The back-button stack, once the bridge exists.
+    survivor("StackManager")->addComponent<StackManager>();
+
+    // 3. The queue, the configuration, the local data and the probe.
+    survivor("MainThread")->addComponent<MainThread>();
+
+    auto* loader = survivor("ServerDataHandler")->addComponent<ServerDataHandler>();
+    const json& loaderData = section("ServerDataHandler");
+    loader->BaseDataFileName = textOf(loaderData, "BaseDataFileName", "BaseData");
+    loader->CommomDataFileName = textOf(loaderData, "CommomDataFileName", "CommonData");
+    loader->packageFolder = content.framework.folder;
+    // The scene's records: the packaged document and the CommonData of the scene file.
+    if (!loader->ReadPackagedCopy(loader->BaseData)) loader->BaseData = BaseData::Defaults();
+    loader->CommonData = CommonData::Defaults();
+    try {
+        CommonData::FromJson(section("CommonData"), loader->CommonData);
+    } catch (const std::exception& e) {
+        spdlog::error("base scene: CommonData unreadable ({}); using the built-in record",
+                      e.what());
+        loader->CommonData = CommonData::Defaults();
+    }
+
+    survivor("GameDataHandler")->addComponent<GameDataHandler>();
+
+    auto* probe = survivor("InternetHandler")->addComponent<InternetHandler>();
+    probe->timeOut = numberOf<float>(section("probe"), "timeOut", 10.0f);
+    probe->probeUrl = offline ? "" : settings.probeUrl;
+
+    // 4. The toast panel.
+    if (!content.framework.toast.is_null()) {
+        if (GameObject* toastRoot = engine::ui::build(content.framework.toast, nullptr)) {
+            engine::dontDestroyOnLoad(toastRoot);
+            if (engine::Transform* panel = toastRoot->transform().find("ToastPanel")) {
+                panel->gameObject()->addComponent<ToastPopupScript>();
+                hub->toastPopUp = panel->gameObject();
+            } else {
+                spdlog::warn("base scene: the toast page has no ToastPanel; toasts go native");
+            }
+        }
+    }
+
+    // 5. The loading picture, drawn from the first frame until the game scene replaces it.
+    if (!content.framework.loading.is_null()) engine::ui::build(content.framework.loading, nullptr);
+}
+
+}  // namespace app

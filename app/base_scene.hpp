@@ -1,0 +1,41 @@
+// The base scene (build index 0): the framework's objects, which survive every later scene
+// load, and the loading picture shown while start-up runs.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_content.hpp"
+
+namespace app {
+
+// Start-up settings given on the command line; each set one overrides the base scene's
+// value and the data folder's "settings.json".
+struct StartupSettings {
+    std::optional<std::string> configUrl;
+    std::optional<std::string> timeUrl;
+    std::optional<std::string> probeUrl;
+    bool offline = false;
+};
+
+// The settings in effect: the base scene's, then the data folder's "settings.json", then the
+// command line.
+struct EffectiveStartup {
+    std::string configUrl, timeUrl, probeUrl;
+    bool offline = false;
+    std::string storeDetailsLink = "market://details?id=";
+    std::string storeSearchLink = "market://search?q=pub:";
+};
+EffectiveStartup resolveStartup(const nlohmann::json& sceneSettings, const StartupSettings& flags);
+
+// Creates the base scene's objects, in this order (the order matters: each object wakes in
+// creation order when the scene has been built):
+//   1. "PluginManager": the hub, and the native bridge on the same object;
+//   2. "StackManager" (it registers with the native bridge, so the bridge exists first);
+//   3. "MainThread", "ServerDataHandler", "GameDataHandler", "InternetHandler";
+//   4. the toast canvas; 5. the loading picture (the only object that does not survive).
+void buildBaseScene(const GameContent& content, const StartupSettings& flags);
+
+}  // namespace app

@@ -1,0 +1,135 @@
+// Reading the fields of a configuration record from a JSON object: a key that is absent
+// leaves the field as it is; a key that is present must hold the field's type, otherwise
+// std::invalid_argument names the key ("RatePopUp.levelNumbers: expected a list of whole
+// numbers").
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace jsonfields {
+
+[[noreturn]] inline void fail(const std::string& key, const char* expected) {
+    throw std::invalid_argument(key + ": expected " + expected);
+}
+
+inline void requireObject(const nlohmann::json& doc, const std::string& key) {
+    if (!doc.is_object()) fail(key.empty() ? std::string("document") : key, "an object");
+}
+
+inline const nlohmann::json* find(const nlohmann::json& doc, const char* key) {
+    auto it = doc.find(key);
+    return it == doc.end() ? nullptr : &*it;
+}
+
+inline std::string join(const std::string& prefix, const char* key) {
+    return prefix.empty() ? std::string(key) : prefix + "." + key;
+}
+
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix, bool& out) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_boolean()) fail(join(prefix, key), "true or false");
+        out = v->get<bool>();
+    }
+}
+
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix, int& out) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_number_integer()) fail(join(prefix, key), "a whole number");
+        const auto n = v->get<long long>();
+        if (n < INT32_MIN || n > INT32_MAX) fail(join(prefix, key), "a 32-bit whole number");
+        out = static_cast<int>(n);
+    }
+}
+
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix,
+                 float& out) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_number()) fail(join(prefix, key), "a number");
+        out = v->get<float>();
+    }
+}
+
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix,
+                 std::string& out) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_string()) fail(join(prefix, key), "a text");
+        out = v->get<std::string>();
+    }
+}
+
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix,
+                 std::vector<int>& out) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_array()) fail(join(prefix, key), "a list of whole numbers");
+        std::vector<int> list;
+        for (const auto& e : *v) {
+            if (!e.is_number_integer()) fail(join(prefix, key), "a list of whole numbers");
+            list.push_back(e.get<int>());
+        }
+        out = std::move(list);
+    }
+}
+
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix,
+                 std::vector<std::string>& out) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_array()) fail(join(prefix, key), "a list of texts");
+        std::vector<std::string> list;
+        for (const auto& e : *v) {
+            if (!e.is_string()) fail(join(prefix, key), "a list of texts");
+            list.push_back(e.get<std::string>());
+        }
+        out = std::move(list);
+    }
+}
+
+// An enumeration written as its integer; values outside [0, last] are refused.
+template <class E>
+void readEnum(const nlohmann::json& doc, const char* key, const std::string& prefix, E& out,
+              E last) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_number_integer()) fail(join(prefix, key), "a whole number");
+        const auto n = v->get<long long>();
+        if (n < 0 || n > static_cast<long long>(last)) fail(join(prefix, key), "a known value");
+        out = static_cast<E>(n);
+    }
+}
+
+template <class E>
+void readEnumList(const nlohmann::json& doc, const char* key, const std::string& prefix,
+                  std::vector<E>& out, E last) {
+    if (const auto* v = find(doc, key)) {
+        if (!v->is_array()) fail(join(prefix, key), "a list of whole numbers");
+        std::vector<E> list;
+        for (const auto& e : *v) {
+            if (!e.is_number_integer()) fail(join(prefix, key), "a list of whole numbers");
+            const auto n = e.get<long long>();
+            if (n < 0 || n > static_cast<long long>(last)) fail(join(prefix, key), "known values");
+            list.push_back(static_cast<E>(n));
+        }
+        out = std::move(list);
+    }
+}
+
+// A nested record: absent leaves it; present must be an object.
+template <class Fn>
+void readObject(const nlohmann::json& doc, const char* key, const std::string& prefix, Fn&& fn) {
+    if (const auto* v = find(doc, key)) {
+        const std::string path = join(prefix, key);
+        if (!v->is_object()) fail(path, "an object");
+        fn(*v, path);
+    }
+}
+
+template <class E>
+nlohmann::json enumList(const std::vector<E>& list) {
+    nlohmann::json out = nlohmann::json::array();
+    for (E e : list) out.push_back(static_cast<int>(e));
+    return out;
+}
+
+}  // namespace jsonfields

@@ -1,0 +1,134 @@
+// The base scene: its objects in their creation order, which of them survive the load of the
+// game scene, the offline start reaching the game scene in its first frame, and the
+// first-time reports sent once per local data record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/headless.hpp"
+#include "engine/net.hpp"
+#include "framework/game_data_handler.hpp"
+#include "framework/internet_handler.hpp"
+#include "framework/plugin_manager.hpp"
+#include "framework/server_data_handler.hpp"
+#include "framework/toast_popup_script.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/shipped_game.hpp"
+
+namespace {
+
+class BaseSceneTest : public ::testing::Test, protected ShippedGame {
+  protected:
+    std::vector<std::string> rootNames() const {
+        std::vector<std::string> names;
+        rt.forEachObject([&](const engine::GameObject& o) {
+            if (!o.transform().parent() && o.activeSelf()) names.push_back(o.name);
+        });
+        return names;
+    }
+    int activeBuildIndex() const { return engine::SceneManager::activeScene().buildIndex; }
+};
+
+}  // namespace
+
+TEST_F(BaseSceneTest, TheFrameworkObjectsAreCreatedInOrderWithTheHubFirst) {
+    engine::SceneManager::loadScene(app::kBaseScene);
+    const auto names = rootNames();
+    const std::vector<std::string> expected = {
+        "PluginManager",   "StackManager",    "MainThread",  "ServerDataHandler",
+        "GameDataHandler", "InternetHandler", "ToastCanvas", "LoadingScreen"};
+    ASSERT_GE(names.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
+    ASSERT_NE(PluginManager::Instance, nullptr);
+    EXPECT_EQ(PluginManager::Instance->gameObject()->name, "PluginManager");
+    EXPECT_EQ(PluginManager::Instance->NextScene, "GameScene");
+    EXPECT_TRUE(PluginManager::Instance->toastPopUp);
+}
+
+TEST_F(BaseSceneTest, AnOfflineStartReachesTheGameSceneInItsFirstFrame) {
+    LogCapture log;
+    engine::SceneManager::loadScene(app::kBaseScene);
+    rt.step();
+    EXPECT_EQ(activeBuildIndex(), app::kGameScene);
+    PluginManager* hub = PluginManager::Instance;
+    ASSERT_NE(hub, nullptr);
+    EXPECT_FALSE(hub->isInternetAvailable);
+    EXPECT_EQ(hub->versionGate, "skipped");
+    EXPECT_NE(hub->currentDateTime, PluginManager::kMinDateTime()) << "the device's clock";
+    ASSERT_NE(ServerDataHandler::Instance, nullptr);
+    EXPECT_FALSE(ServerDataHandler::Instance->isInitilized);
+    EXPECT_EQ(ServerDataHandler::Instance->configSource, "scene");
+    // The scene's record is the packaged document, without the fixed ad settings.
+    EXPECT_EQ(ServerDataHandler::Instance->BaseData.InterstitialAdsShowingType,
+              ADSHOWINGTYPE::ROTATIONAL);
+    EXPECT_NEAR(hub->lastShown, 30 + 1 / 60.0f, 1e-4f) << "set, then one frame's step";
+    const std::string text = log.text();
+    EXPECT_NE(text.find("offline (no server address set)"), std::string::npos);
+    EXPECT_EQ(engine::net::activeTransfers(), 0) << "nothing was sent";
+
+    // The framework objects survive; the loading picture went with the base scene.
+    rt.step();
+    const auto names = rootNames();
+    for (const char* kept : {"PluginManager", "StackManager", "MainThread", "ServerDataHandler",
+                             "GameDataHandler", "InternetHandler", "ToastCanvas"})
+        EXPECT_NE(std::find(names.begin(), names.end(), kept), names.end()) << kept;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "LoadingScreen"), names.end());
+    EXPECT_NE(GameController::main, nullptr);
+
+    const nlohmann::json report = app::startupReport();
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["online"], false);
+    EXPECT_EQ(report["config_source"], "scene");
+    EXPECT_EQ(report["version_gate"], "skipped");
+    EXPECT_EQ(report["ms_to_game_scene"], 17);
+    EXPECT_EQ(report["base_data"]["InterstitialAds"], nlohmann::json::parse("[3, 1, 2]"));
+}
+
+TEST_F(BaseSceneTest, TheFirstTimeReportsGoOutOncePerRecord) {
+    engine::SceneManager::loadScene(app::kBaseScene);
+    rt.run(2);
+    ui = GameController::main ? GameController::main->_ui : nullptr;
+    ASSERT_NE(ui, nullptr);
+    PluginManager* hub = PluginManager::Instance;
+    auto count = [&](const std::string& page) {
+        return std::count(hub->reachedPages.begin(), hub->reachedPages.end(), page);
+    };
+    EXPECT_EQ(count("First_time_menu_page"), 1);
+    rt.run(70);  // the map settles
+    ui->PlayClick();
+    EXPECT_EQ(count("Game_play"), 1);
+    ASSERT_TRUE(GameDataHandler::Instance->GameData);
+    EXPECT_TRUE(GameDataHandler::Instance->GameData->isUniqueMenuPage);
+    EXPECT_TRUE(GameDataHandler::Instance->GameData->isUniqueGamePlay);
+
+    // Back to the menu: the record already holds both flags.
+    engine::SceneManager::loadScene(app::kGameScene);
+    rt.run(72);
+    ui = GameController::main->_ui;
+    ui->PlayClick();
+    EXPECT_EQ(count("First_time_menu_page"), 1);
+    EXPECT_EQ(count("Game_play"), 1);
+}
+
+TEST_F(BaseSceneTest, TheToastPanelSlidesInAndOut) {
+    engine::SceneManager::loadScene(app::kBaseScene);
+    rt.run(2);
+    PluginManager* hub = PluginManager::Instance;
+    ASSERT_TRUE(hub->toastPopUp);
+    engine::GameObject* panel = hub->toastPopUp.get();
+    hub->ShowToast("Added Coins Successfully");
+    auto* text = panel->transform().find("Text")->gameObject()->getComponent<engine::Text>();
+    EXPECT_EQ(text->text, "Added Coins Successfully");
+    const float start = panel->transform().localPosition.y;
+    // Sample the slide at fixed frames after the call.
+    rt.run(30);  // 0.5 s: the slide-in begins
+    EXPECT_NEAR(panel->transform().localPosition.y, start, 1.0f);
+    rt.run(15);  // 0.75 s: half-way, out-back has passed most of the way
+    EXPECT_GT(panel->transform().localPosition.y, 150);
+    rt.run(20);  // past 1 s: in
+    EXPECT_FLOAT_EQ(panel->transform().localPosition.y, 250);
+    rt.run(50);  // just before 2 s: still in
+    EXPECT_FLOAT_EQ(panel->transform().localPosition.y, 250);
+    rt.run(40);  // past 2.5 s: out again
+    EXPECT_FLOAT_EQ(panel->transform().localPosition.y, -250);
+}
