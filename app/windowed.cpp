@@ -44,7 +44,7 @@ GameSession::GameSession(const WindowOptions& o)
     for (const auto& [k, v] : o.run.intPrefs) engine::Prefs::setInt(k, v);
     for (const auto& [k, v] : o.run.stringPrefs) engine::Prefs::setString(k, v);
     GameController::ResetStatics();
-    registerScenes(content_);
+    registerScenes(content_, o.run.startup);
     if (o.autoplay >= 0) {
         engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
         engine::dontDestroyOnLoad(runnerObj);

@@ -1,0 +1,282 @@
+// Start-up against a configuration server on 127.0.0.1: the document, the server time, the
+// version gate with its dialog answered both ways, the fallback to the packaged copy, and
+// every hostile reply reaching the game scene within the transfer time-out plus a second.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/headless.hpp"
+#include "engine/net.hpp"
+#include "framework/internet_handler.hpp"
+#include "framework/plugin_manager.hpp"
+#include "framework/server_data_handler.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/shipped_game.hpp"
+#include "tests/support/test_http_server.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kTotalTimeoutMs = 1500;
+
+// Stands in for the native bridge: records the alerts and routes the update dialog's answers
+// the way the bridge does.
+class FakeBridge : public engine::Behaviour, public NativeBridge {
+  public:
+    struct Alert {
+        std::string message, yes, no;
+        NativeDialogType type;
+    };
+    std::vector<Alert> alerts;
+    NativeDialogType open = NativeDialogType::NONE;
+
+    void Awake() override { PluginManager::SetNativeBridge(this); }
+    void OnDestroy() override {
+        if (PluginManager::Bridge() == this) PluginManager::SetNativeBridge(nullptr);
+    }
+    void ShowNativeAlert(const std::string& message, const std::string& yes, const std::string& no,
+                         NativeDialogType type) override {
+        alerts.push_back({message, yes, no, type});
+        open = type;
+    }
+    void ShowNativeToast(const std::string&) override {}
+    void ShowLoading() override {}
+    void DismissLoading() override {}
+    void NativeSharing(::NativeShare) override {}
+
+    void answer(bool yes) {
+        if (open != NativeDialogType::UPDATEPOPUP) return;
+        if (yes) {
+            PluginManager::Instance->RateUS();
+        } else {
+            open = NativeDialogType::NONE;
+            PluginManager::Instance->OnUpdateVersionCancel();
+        }
+    }
+    void OnApplicationPause(bool paused) override {
+        if (!paused && open == NativeDialogType::UPDATEPOPUP) {
+            open = NativeDialogType::NONE;
+            PluginManager::Instance->OnUpdateVersionCancel();
+        }
+    }
+};
+
+std::string documentWithVersion(const std::string& version) {
+    return R"({"InterstitialAds": [3, 1], "AdsDelay": {"AdToAdDelay": 12},
+               "version": {"armv7": ")" +
+           version + R"(", "x86": "0"}})";
+}
+
+class StartupOnlineTest : public ::testing::Test, protected ShippedGame {
+  protected:
+    void SetUp() override {
+        engine::net::setOffline(false);
+        nlohmann::json& net = content.framework.scene["net"];
+        net["connect_timeout_ms"] = 500;
+        net["total_timeout_ms"] = kTotalTimeoutMs;
+        net["low_speed_seconds"] = 1;
+        net["max_body_bytes"] = 1 << 20;
+    }
+    void TearDown() override { engine::net::shutdown(); }
+
+    void writeSettings(const nlohmann::json& settings) {
+        std::ofstream(store.folder() / "settings.json") << settings.dump();
+    }
+    void serveConfig(const std::string& configPath, const std::string& probePath = "/ok") {
+        writeSettings({{"config_url", server.url(configPath)},
+                       {"time_url", server.url("/time.php")},
+                       {"probe_url", server.url(probePath)}});
+    }
+    // Loads the base scene, with the fake bridge on the hub's object when asked.
+    void startBaseScene(bool withBridge) {
+        engine::SceneManager::loadScene(app::kBaseScene);
+        if (withBridge) bridge = PluginManager::Instance->gameObject()->addComponent<FakeBridge>();
+    }
+    // Steps (a millisecond apart) until `done` or the real-time limit.
+    bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto until = Clock::now() + limit;
+        while (Clock::now() < until) {
+            rt.step();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    bool inGameScene() const {
+        return engine::SceneManager::activeScene().buildIndex == app::kGameScene;
+    }
+    ServerDataHandler& loader() const { return *ServerDataHandler::Instance; }
+
+    TestHttpServer server;
+    FakeBridge* bridge = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StartupOnlineTest, AnEqualVersionLoadsTheGameSceneWithTheServersDocument) {
+    server.document = documentWithVersion(engine::Application::version());
+    serveConfig("/config");
+    startBaseScene(true);
+    ASSERT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(5)));
+    PluginManager* hub = PluginManager::Instance;
+    EXPECT_TRUE(hub->isInternetAvailable);
+    EXPECT_EQ(hub->versionGate, "passed");
+    EXPECT_TRUE(bridge->alerts.empty());
+    EXPECT_TRUE(loader().isInitilized);
+    EXPECT_EQ(loader().configSource, "server");
+    EXPECT_EQ(server.configHits.load(), 1);
+    // The document's values, then the fixed ad settings over them.
+    EXPECT_FLOAT_EQ(loader().BaseData.AdsDelay.AdToAdDelay, 12);
+    EXPECT_EQ(loader().BaseData.InterstitialAds, std::vector<ADS>(4, ADS::ADMOB));
+    EXPECT_EQ(loader().BaseData.InterstitialAdsShowingType, ADSHOWINGTYPE::BACKUP_ROTATIONAL);
+    // The server's time (the time request runs beside the configuration's).
+    ASSERT_TRUE(stepUntil([&] { return hub->currentDateTime != PluginManager::kMinDateTime(); },
+                          std::chrono::seconds(3)));
+    EXPECT_EQ(PluginManager::FormatDateTime(hub->currentDateTime), "2026-12-24 10:20:30");
+
+    const nlohmann::json report = app::startupReport();
+    EXPECT_EQ(report["online"], true);
+    EXPECT_EQ(report["config_source"], "server");
+    EXPECT_EQ(report["version_gate"], "passed");
+    EXPECT_EQ(report["base_data"]["InterstitialAds"], nlohmann::json::parse("[2, 2, 2, 2]"));
+}
+
+TEST_F(StartupOnlineTest, ADifferentVersionAsksAndCancelContinues) {
+    server.document = documentWithVersion("9.9.9");
+    serveConfig("/config");
+    startBaseScene(true);
+    ASSERT_TRUE(stepUntil([&] { return !bridge->alerts.empty(); }, std::chrono::seconds(5)));
+    const FakeBridge::Alert alert = bridge->alerts.front();
+    EXPECT_EQ(alert.message, "Please Update The Game To Latest Version");
+    EXPECT_EQ(alert.yes, "Update");
+    EXPECT_EQ(alert.no, "Cancel");
+    EXPECT_EQ(alert.type, NativeDialogType::UPDATEPOPUP);
+    rt.run(30);
+    EXPECT_FALSE(inGameScene()) << "start-up waits for the answer";
+    bridge->answer(false);
+    rt.step();
+    EXPECT_TRUE(inGameScene());
+    EXPECT_EQ(PluginManager::Instance->versionGate, "dialog");
+}
+
+TEST_F(StartupOnlineTest, ADifferentVersionUpdateOpensTheStoreAndReturningContinues) {
+    server.document = documentWithVersion("9.9.9");
+    serveConfig("/config");
+    startBaseScene(true);
+    ASSERT_TRUE(stepUntil([&] { return !bridge->alerts.empty(); }, std::chrono::seconds(5)));
+    bridge->answer(true);
+    rt.run(10);
+    EXPECT_FALSE(inGameScene()) << "the hub stays in the base scene while the store is open";
+    EXPECT_EQ(PluginManager::Instance->requestCount("open:market://details?id=" +
+                                                    engine::Application::identifier()),
+              1);
+    rt.applicationPause(true);
+    rt.applicationPause(false);
+    rt.step();
+    EXPECT_TRUE(inGameScene());
+}
+
+TEST_F(StartupOnlineTest, WithoutANativeBridgeTheVersionGateDoesNotStopStartUp) {
+    server.document = documentWithVersion("9.9.9");
+    serveConfig("/config");
+    startBaseScene(false);
+    ASSERT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(PluginManager::Instance->versionGate, "skipped");
+}
+
+TEST_F(StartupOnlineTest, EveryHostileReplyEndsOnThePackagedCopyInTime) {
+    struct Case {
+        const char* path;
+        const char* why;
+    } cases[] = {
+        {"/invalid", "a page that is not a document"},
+        {"/huge", "10 MB of garbage"},
+        {"/trickle", "one byte a second"},
+        {"/loop", "a redirect loop"},
+        {"/tofile", "a redirect to file://"},
+        {"/missing", "404"},
+        {"/drop", "a dropped connection"},
+        {"/hang", "no answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        serveConfig(c.path);
+        LogCapture log;
+        const auto start = Clock::now();
+        startBaseScene(false);
+        ASSERT_TRUE(stepUntil([&] { return inGameScene(); },
+                              std::chrono::milliseconds(kTotalTimeoutMs + 1000)));
+        EXPECT_TRUE(PluginManager::Instance->isInternetAvailable);
+        EXPECT_EQ(loader().configSource, "packaged");
+        EXPECT_TRUE(loader().isInitilized);
+        EXPECT_EQ(loader().BaseData.InterstitialAds, std::vector<ADS>(4, ADS::ADMOB))
+            << "the fixed ad settings apply to the packaged copy too";
+        EXPECT_NE(log.text().find("using the packaged copy"), std::string::npos);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kTotalTimeoutMs + 1000));
+        // Next case from a fresh framework.
+        engine::destroy(PluginManager::Instance->gameObject());
+        rt.forEachObject([](engine::GameObject& o) {
+            if (!o.transform().parent()) engine::destroy(&o);
+        });
+        rt.step();
+    }
+}
+
+TEST_F(StartupOnlineTest, NothingListeningStartsOfflineAtOnce) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedLocalPort());
+    writeSettings({{"config_url", closed + "/config"}});
+    startBaseScene(false);
+    ASSERT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(1)));
+    EXPECT_FALSE(PluginManager::Instance->isInternetAvailable);
+    EXPECT_EQ(loader().configSource, "scene");
+}
+
+TEST_F(StartupOnlineTest, TheOfflineSwitchSendsNothingEvenWithAServerSet) {
+    serveConfig("/config");
+    engine::SceneManager::registerScene("OfflineBase", [this] {
+        app::StartupSettings flags;
+        flags.offline = true;
+        app::buildBaseScene(content, flags);
+    });
+    engine::SceneManager::loadScene("OfflineBase");
+    rt.step();
+    EXPECT_TRUE(inGameScene());
+    EXPECT_EQ(server.configHits.load(), 0);
+    EXPECT_EQ(engine::net::activeTransfers(), 0);
+    engine::net::setOffline(false);
+}
+
+TEST_F(StartupOnlineTest, AnUnreadableTimeReplyKeepsTheMinimumDate) {
+    server.document = documentWithVersion(engine::Application::version());
+    server.timeReply = "2026-12-24 10:20:30";
+    serveConfig("/config");
+    LogCapture log;
+    startBaseScene(false);
+    ASSERT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(stepUntil([&] { return log.text().find("server time") != std::string::npos; },
+                          std::chrono::seconds(3)));
+    EXPECT_EQ(PluginManager::Instance->currentDateTime, PluginManager::kMinDateTime());
+}
+
+TEST_F(StartupOnlineTest, TheProbeGivesUpAfterItsTimeOutInGameTime) {
+    writeSettings({{"config_url", server.url("/config")}, {"probe_url", server.url("/hang")}});
+    content.framework.scene["probe"]["timeOut"] = 3;
+    startBaseScene(false);
+    bool answered = false, result = true;
+    // Start-up's own probe runs too; watch the scene change instead, frame by frame.
+    long long frames = 0;
+    while (!inGameScene() && frames < 400) {
+        rt.step();
+        ++frames;
+    }
+    answered = inGameScene();
+    result = PluginManager::Instance->isInternetAvailable;
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(result);
+    // Three seconds of game time at 60 frames a second, give or take a frame.
+    EXPECT_NEAR(static_cast<double>(frames), 3 * 60, 2);
+    EXPECT_TRUE(InternetHandler::Instance->failed);
+}

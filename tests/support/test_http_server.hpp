@@ -1,0 +1,133 @@
+// An HTTP server on 127.0.0.1 inside the test process (cpp-httplib), with the hostile replies
+// a client has to survive: a document, a page that is not one, a huge body, a trickle, a
+// redirect loop, a redirect to a local file, a 404, a dropped connection and a reply that
+// never comes.
+#pragma once
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+// A port on 127.0.0.1 where nothing listens (it was free a moment ago).
+inline int closedLocalPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class TestHttpServer {
+  public:
+    TestHttpServer() {
+        server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("ok", "text/plain");
+        });
+        server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
+            ++configHits;
+            res.set_content(document, "application/json");
+        });
+        server_.Get("/time.php", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(timeReply, "text/plain");
+        });
+        server_.Get("/invalid", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body>Sign in to the hotel network</body></html>", "text/html");
+        });
+        // 10 MB of garbage, announced.
+        server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(10u << 20, 'x'), "application/octet-stream");
+        });
+        // 10 MB of garbage in chunks, without a length: the cap has to hold while it arrives.
+        server_.Get("/huge-chunked", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](size_t offset, httplib::DataSink& sink) {
+                                                 if (stopping_ || offset >= (10u << 20)) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 const std::string chunk(64 * 1024, 'y');
+                                                 return sink.write(chunk.data(), chunk.size());
+                                             });
+        });
+        // One byte a second.
+        server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/json", [this](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= 64 || !waitFor(std::chrono::seconds(1))) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write("{", 1);
+                });
+        });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/loop");
+        });
+        server_.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+        server_.Get("/tomissing", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/missing");
+        });
+        // Announces 4000 bytes, sends 10 and closes the connection.
+        server_.Get("/drop", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(4000, "application/json",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) sink.write("{\"Interst", 10);
+                                         return offset == 0;
+                                     });
+        });
+        // Headers never come (until the server stops).
+        server_.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+            waitFor(std::chrono::seconds(30));
+            res.set_content("late", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TestHttpServer() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    // What "/config" and "/time.php" answer; set before a request is made.
+    std::string document = "{}";
+    std::string timeReply = "24-12-2026#10:20:30";
+    std::atomic<int> configHits{0};
+
+  private:
+    // Sleeps up to `d`; false when the server is stopping.
+    bool waitFor(std::chrono::milliseconds d) {
+        const auto until = std::chrono::steady_clock::now() + d;
+        while (std::chrono::steady_clock::now() < until) {
+            if (stopping_) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !stopping_;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+};
