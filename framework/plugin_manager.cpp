@@ -332,6 +332,19 @@ void PluginManager::OpenStore(const std::string& url) {
     if (platform::UrlOpener::isAllowed(url)) platform::UrlOpener::open(url);
 }
 
+engine::Routine PluginManager::loadExitGameTexture() {
+    const std::string link =
+        ServerDataHandler::Instance ? ServerDataHandler::Instance->BaseData.ExitGame.gameLink : "";
+    if (link.empty()) co_return;
+    auto request = engine::net::getPicture(link);
+    co_await engine::wait::done(request);
+    if (!request->picture().valid())
+        spdlog::warn("exit page: no picture from {}: {}", link,
+                     request->error().empty() ? "HTTP " + std::to_string(request->status())
+                                              : request->error());
+    gameExitTexture = request->picture();
+}
+
 void PluginManager::CreateDefaultServerJSON() {
     spdlog::info("default CommonData: {}", CommonData::Defaults().toJson().dump());
     spdlog::info("default BaseData: {}", BaseData::Defaults().toJson().dump());

@@ -17,6 +17,7 @@
 
 #include "ads/admob_handler_vantrel.hpp"
 #include "engine/engine.hpp"
+#include "engine/net.hpp"
 #include "framework/native_bridge.hpp"
 
 using BannerType = AdmobHandler_Vantrel::BannerType;
@@ -50,6 +51,8 @@ class PluginManager : public engine::Behaviour {
     DateTime currentDateTime = kMinDateTime();
     // "passed", "dialog" or "skipped" once the version gate ran; empty before.
     std::string versionGate;
+    // The picture of the game promoted on the exit page, once downloaded.
+    engine::net::Picture gameExitTexture;
     // Unscaled seconds at which LoadNextScene first ran; negative before.
     float nextSceneAt = -1;
 
@@ -90,6 +93,8 @@ class PluginManager : public engine::Behaviour {
     bool IsRated() const;
     void MoreGames();
     void RateUS();
+    // Downloads the picture at the configuration's ExitGame.gameLink into gameExitTexture.
+    engine::Routine loadExitGameTexture();
     // Writes the default configuration records as JSON text to the log (a developer tool).
     void CreateDefaultServerJSON();
 

@@ -12,6 +12,7 @@
 #include "framework/internet_handler.hpp"
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
+#include "tests/support/fake_native_bridge.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/shipped_game.hpp"
 #include "tests/support/test_http_server.hpp"
@@ -21,48 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr long kTotalTimeoutMs = 1500;
-
-// Stands in for the native bridge: records the alerts and routes the update dialog's answers
-// the way the bridge does.
-class FakeBridge : public engine::Behaviour, public NativeBridge {
-  public:
-    struct Alert {
-        std::string message, yes, no;
-        NativeDialogType type;
-    };
-    std::vector<Alert> alerts;
-    NativeDialogType open = NativeDialogType::NONE;
-
-    void Awake() override { PluginManager::SetNativeBridge(this); }
-    void OnDestroy() override {
-        if (PluginManager::Bridge() == this) PluginManager::SetNativeBridge(nullptr);
-    }
-    void ShowNativeAlert(const std::string& message, const std::string& yes, const std::string& no,
-                         NativeDialogType type) override {
-        alerts.push_back({message, yes, no, type});
-        open = type;
-    }
-    void ShowNativeToast(const std::string&) override {}
-    void ShowLoading() override {}
-    void DismissLoading() override {}
-    void NativeSharing(::NativeShare) override {}
-
-    void answer(bool yes) {
-        if (open != NativeDialogType::UPDATEPOPUP) return;
-        if (yes) {
-            PluginManager::Instance->RateUS();
-        } else {
-            open = NativeDialogType::NONE;
-            PluginManager::Instance->OnUpdateVersionCancel();
-        }
-    }
-    void OnApplicationPause(bool paused) override {
-        if (!paused && open == NativeDialogType::UPDATEPOPUP) {
-            open = NativeDialogType::NONE;
-            PluginManager::Instance->OnUpdateVersionCancel();
-        }
-    }
-};
 
 std::string documentWithVersion(const std::string& version) {
     return R"({"InterstitialAds": [3, 1], "AdsDelay": {"AdToAdDelay": 12},
@@ -93,7 +52,8 @@ class StartupOnlineTest : public ::testing::Test, protected ShippedGame {
     // Loads the base scene, with the fake bridge on the hub's object when asked.
     void startBaseScene(bool withBridge) {
         engine::SceneManager::loadScene(app::kBaseScene);
-        if (withBridge) bridge = PluginManager::Instance->gameObject()->addComponent<FakeBridge>();
+        if (withBridge)
+            bridge = PluginManager::Instance->gameObject()->addComponent<FakeNativeBridge>();
     }
     // Steps (a millisecond apart) until `done` or the real-time limit.
     bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -111,7 +71,7 @@ class StartupOnlineTest : public ::testing::Test, protected ShippedGame {
     ServerDataHandler& loader() const { return *ServerDataHandler::Instance; }
 
     TestHttpServer server;
-    FakeBridge* bridge = nullptr;
+    FakeNativeBridge* bridge = nullptr;
 };
 
 }  // namespace
@@ -149,7 +109,7 @@ TEST_F(StartupOnlineTest, ADifferentVersionAsksAndCancelContinues) {
     serveConfig("/config");
     startBaseScene(true);
     ASSERT_TRUE(stepUntil([&] { return !bridge->alerts.empty(); }, std::chrono::seconds(5)));
-    const FakeBridge::Alert alert = bridge->alerts.front();
+    const FakeNativeBridge::Alert alert = bridge->alerts.front();
     EXPECT_EQ(alert.message, "Please Update The Game To Latest Version");
     EXPECT_EQ(alert.yes, "Update");
     EXPECT_EQ(alert.no, "Cancel");

@@ -2,9 +2,16 @@
 // detected and replaced by a fresh record, and the save points write the record in memory.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "engine/atomic_file.hpp"
 #include "engine/engine.hpp"
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
@@ -165,4 +172,30 @@ TEST_F(GameDataHandlerTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) 
     for (const auto& e : std::filesystem::directory_iterator(store.folder()))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
             << e.path().string();
+}
+
+TEST(GameDataDurability, AKillDuringSavesLeavesTheOldOrTheNewRecord) {
+    TempStore store;
+    const auto file = store.folder() / "GameData.dat";
+    GameData a;
+    GameData b = sampleRecord();
+    // Records of different lengths, so a torn write would show as a length or checksum error.
+    b.miniMoregames->resize(40, "com.lanerush.padding.to.make.the.record.longer");
+    ASSERT_TRUE(engine::writeFileAtomically(file, a.Encode()));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (long i = 0;; ++i) engine::writeFileAtomically(file, (i % 2 ? a : b).Encode());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + round * 2));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        auto text = GameData::Decode(readAll(file));
+        ASSERT_TRUE(text) << "a torn record";
+        const GameData back = GameData::FromJsonText(*text);
+        EXPECT_TRUE(back == a || back == b);
+    }
 }
