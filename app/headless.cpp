@@ -94,15 +94,23 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         }
     }
     report["prefs"] = storeAsJson();
-    if (o.report) {
-        std::ofstream out(*o.report);
-        if (!out) {
-            spdlog::error("cannot write the report to {}", o.report->string());
-        } else {
-            out << report.dump(2) << "\n";
-        }
-    }
+    if (o.report) writeReport(report, *o.report);
     return report;
+}
+
+std::string dumpJson(const nlohmann::json& document) {
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool writeReport(const nlohmann::json& report, const std::filesystem::path& file) {
+    std::ofstream out(file);
+    if (out) out << dumpJson(report) << "\n";
+    out.close();
+    if (!out) {
+        spdlog::error("cannot write the report to {}", file.string());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace app

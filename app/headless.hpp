@@ -35,5 +35,10 @@ nlohmann::json startupReport();
 nlohmann::json runAutoplay(const RunOptions& options);
 // Every key of the store as a JSON object (integers as numbers, strings as strings).
 nlohmann::json storeAsJson();
+// A document as indented JSON text. Bytes of stored strings that are not UTF-8 come out as
+// U+FFFD; the stored values are left as they are.
+std::string dumpJson(const nlohmann::json& document);
+// Writes the report to `file`; false, with an error log line, when it could not be written.
+bool writeReport(const nlohmann::json& report, const std::filesystem::path& file);
 
 }  // namespace app

@@ -1,14 +1,15 @@
 // lanerush: the game in a window. With --headless it plays levels with the autopilot,
 // --screenshot FILE draws a frame of the game into a PNG, and `lanerush prefs` prints the
-// stored progress.
+// stored progress. The flags are read by CommandLine (app/command_line.cpp).
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "app/command_line.hpp"
 #include "app/headless.hpp"
 #include "app/windowed.hpp"
 #include "engine/engine.hpp"
@@ -16,137 +17,90 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(
-        stderr,
-        "usage: lanerush [--autoplay N] [--size WxH] [--inspector] [--no-vsync]\n"
-        "       lanerush --screenshot FILE [--frames N] [--autoplay N] [--size WxH]\n"
-        "       lanerush --headless [--autoplay N] [--report FILE] [--quiet]\n"
-        "  common: [--seed S] [--data-dir DIR] [--pref KEY=INT]... [--pref-str KEY=TEXT]...\n"
-        "       lanerush prefs [--data-dir DIR]\n");
+// Exit codes: 0 done, 1 the requested output was not produced, 2 a bad command line.
+constexpr int kFailed = 1;
+
+// Whether a window can be opened: a display, or a video driver named outright (the offscreen
+// driver draws without one).
+bool canOpenWindow() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return render::Window::hasDisplay() || (driver && *driver);
 }
 
-bool splitKeyValue(const std::string& arg, std::string& key, std::string& value) {
-    auto eq = arg.find('=');
-    if (eq == std::string::npos || eq == 0) return false;
-    key = arg.substr(0, eq);
-    value = arg.substr(eq + 1);
-    return true;
-}
-
-bool parseSize(const std::string& arg, int& w, int& h) {
-    auto x = arg.find('x');
-    if (x == std::string::npos) return false;
-    w = std::stoi(arg.substr(0, x));
-    h = std::stoi(arg.substr(x + 1));
-    return w > 0 && h > 0 && w <= 8192 && h <= 8192;
+// Ends a run whose progress lived in memory only: the store could not be written.
+int storeResult() {
+    const engine::Store& store = engine::Prefs::store();
+    if (store.persistent()) return 0;
+    std::fprintf(stderr, "lanerush: progress was not saved: %s\n", store.problem().c_str());
+    return kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::RunOptions options;
-    bool headless = false;
-    bool prefsCommand = false;
-    int autoplay = -1;
-    app::WindowOptions window;
-    bool screenshot = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "lanerush: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        try {
-            if (a == "prefs" && i == 1) {
-                prefsCommand = true;
-            } else if (a == "--headless") {
-                headless = true;
-            } else if (a == "--autoplay") {
-                autoplay = std::stoi(next());
-            } else if (a == "--seed") {
-                options.seed = static_cast<std::uint32_t>(std::stoul(next()));
-            } else if (a == "--data-dir") {
-                options.dataDir = next();
-            } else if (a == "--report") {
-                options.report = next();
-            } else if (a == "--screenshot") {
-                screenshot = true;
-                window.screenshot = next();
-            } else if (a == "--frames") {
-                window.frames = std::stoi(next());
-                if (window.frames < 1) throw std::invalid_argument("frames");
-            } else if (a == "--size") {
-                if (!parseSize(next(), window.width, window.height))
-                    throw std::invalid_argument("size");
-            } else if (a == "--inspector") {
-                window.inspector = true;
-            } else if (a == "--no-vsync") {
-                window.vsync = false;
-            } else if (a == "--quiet") {
-                options.quiet = true;
-            } else if (a == "--pref" || a == "--pref-str") {
-                std::string key, value;
-                if (!splitKeyValue(next(), key, value)) {
-                    std::fprintf(stderr, "lanerush: %s needs KEY=VALUE\n", a.c_str());
-                    return 2;
-                }
-                if (a == "--pref") {
-                    options.intPrefs.emplace_back(key, std::stoi(value));
-                } else {
-                    options.stringPrefs.emplace_back(key, value);
-                }
-            } else if (a == "--help" || a == "-h") {
-                usage();
-                return 0;
-            } else {
-                std::fprintf(stderr, "lanerush: unknown argument '%s'\n", a.c_str());
-                usage();
-                return 2;
-            }
-        } catch (const std::exception&) {
-            std::fprintf(stderr, "lanerush: bad value for %s\n", a.c_str());
-            return 2;
-        }
+    app::CommandLine cl = app::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (cl.exitCode != 0) {
+        std::fprintf(stderr, "lanerush: %s\n(see lanerush --help)\n", cl.error.c_str());
+        return cl.exitCode;
+    }
+    using Mode = app::CommandLine::Mode;
+    if (cl.mode == Mode::Help) {
+        std::cout << app::CommandLine::usage();
+        return 0;
+    }
+    const bool prefsCommand = cl.mode == Mode::Prefs;
+    // The store dump's stdout is a JSON document; every log line goes to stderr.
+    if (prefsCommand) {
+        engine::Log::useStderr(true);
+        engine::Log::initConsole();
     }
 
+    app::RunOptions& options = cl.window.run;
     if (!options.dataDir.empty()) engine::Application::setPersistentDataPath(options.dataDir);
     const auto folder = engine::Application::persistentDataPath();
-    engine::Log::init(folder, /*console=*/!prefsCommand);
+    engine::Log::init(folder, /*console=*/true);
     engine::Prefs::open(folder);
 
     if (prefsCommand) {
-        std::cout << app::storeAsJson().dump(2) << std::endl;
-        return 0;
+        if (int failed = storeResult()) return failed;
+        std::cout << app::dumpJson(app::storeAsJson()) << std::endl;
+        return std::cout.good() ? 0 : kFailed;
     }
-    window.run = options;
-    window.autoplay = autoplay;
-    if (screenshot) {
-        app::ScreenshotResult r = app::takeScreenshot(window);
+    cl.window.autoplay = cl.autoplay;
+    if (cl.mode == Mode::Screenshot) {
+        app::ScreenshotResult r = app::takeScreenshot(cl.window);
         if (!r.context || !r.written) {
             std::fprintf(stderr, "lanerush: no screenshot: %s\n", r.error.c_str());
-            return 1;
+            return kFailed;
         }
         spdlog::info("screenshot {}x{} after {} frames written to {} ({})", r.image.width,
-                     r.image.height, window.frames, window.screenshot.string(), r.glRenderer);
+                     r.image.height, cl.window.frames, cl.window.screenshot.string(), r.glRenderer);
         return 0;
     }
-    if (!headless) {
+    if (cl.mode == Mode::Window) {
         std::string error;
-        if (!render::Window::hasDisplay()) {
+        if (!canOpenWindow()) {
             error = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
-        } else if (app::runWindowed(window, error)) {
-            return 0;
+        } else if (app::runWindowed(cl.window, error)) {
+            const int result = storeResult();
+            engine::Prefs::close();
+            spdlog::info("quit: the store is closed");
+            return result;
         }
         std::fprintf(stderr, "lanerush: %s; running the headless autopilot instead\n",
                      error.c_str());
-        headless = true;
-        if (autoplay < 0) autoplay = 3;
+        if (cl.autoplay < 0) cl.autoplay = 3;
     }
-    options.levels = autoplay < 0 ? 1 : autoplay;
-    app::runAutoplay(options);
-    return 0;
+    options.levels = cl.autoplay < 0 ? 1 : cl.autoplay;
+    // The report is written here, so a file that cannot be written fails the run.
+    const auto reportFile = options.report;
+    options.report.reset();
+    const nlohmann::json report = app::runAutoplay(options);
+    int result = storeResult();
+    if (reportFile && !app::writeReport(report, *reportFile)) {
+        std::fprintf(stderr, "lanerush: cannot write the report to %s\n",
+                     reportFile->string().c_str());
+        result = kFailed;
+    }
+    return result;
 }

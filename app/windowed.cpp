@@ -101,11 +101,15 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     input.onPause = [&](bool p) { session->runtime().applicationPause(p); };
     // Input reaches the game inside its frames (see InputRouter).
     session->runtime().addSystem(&input);
+    // The router goes out of scope before the session on every way out of this function, so
+    // it is taken off the session's runtime while both still exist.
     struct RemoveInput {
-        GameSession& s;
+        std::unique_ptr<GameSession>& s;
         InputRouter& r;
-        ~RemoveInput() { s.runtime().removeSystem(&r); }
-    } removeInput{*session, input};
+        ~RemoveInput() {
+            if (s) s->runtime().removeSystem(&r);
+        }
+    } removeInput{session, input};
 
     const double fixed = engine::Time::fixedDeltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -197,6 +201,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     engine::Input::setVibrator(nullptr);
     mixer.close();
     for (SDL_GameController* p : pads) SDL_GameControllerClose(p);
+    session->runtime().removeSystem(&input);
     session.reset();
     return true;
 }

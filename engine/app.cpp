@@ -108,8 +108,15 @@ void installLogger(std::vector<spdlog::sink_ptr> sinks) {
     spdlog::set_default_logger(std::move(logger));
 }
 
-std::shared_ptr<spdlog::sinks::stdout_color_sink_mt> consoleSink() {
-    auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+std::atomic<bool> consoleOnStderr{false};
+
+spdlog::sink_ptr consoleSink() {
+    spdlog::sink_ptr sink;
+    if (consoleOnStderr.load()) {
+        sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    } else {
+        sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+    }
     sink->set_pattern(kConsolePattern);
     return sink;
 }
@@ -196,6 +203,10 @@ void Log::init(const std::filesystem::path& folder, bool console) {
 
 void Log::initConsole() {
     installLogger({consoleSink()});
+}
+
+void Log::useStderr(bool onStderr) {
+    consoleOnStderr.store(onStderr);
 }
 
 }  // namespace engine

@@ -47,6 +47,9 @@ class Log {
     static void init(const std::filesystem::path& folder, bool console = true);
     // Console only (tests).
     static void initConsole();
+    // Sends the console lines of later init/initConsole calls to stderr instead of stdout (for
+    // commands whose stdout is a document).
+    static void useStderr(bool onStderr);
 };
 
 }  // namespace engine

@@ -29,6 +29,13 @@ constexpr const char* kUpsert =
 constexpr const char* kRemove = "DELETE FROM kv WHERE key = ?1";
 constexpr const char* kList = "SELECT key, ival, sval FROM kv ORDER BY key";
 constexpr const char* kClear = "DELETE FROM kv";
+// A committed transaction that leaves the table as it was; it fails when the file cannot take
+// writes. The key starts with a control character, which no game key has.
+constexpr const char* kProbeWrite =
+    "BEGIN IMMEDIATE;"
+    " INSERT INTO kv(key, ival) VALUES(char(1) || 'probe', 0) ON CONFLICT(key) DO NOTHING;"
+    " DELETE FROM kv WHERE key = char(1) || 'probe';"
+    " COMMIT";
 
 // The columns a store's table has, in order: name, declared type, primary key position.
 struct Column {
@@ -237,6 +244,15 @@ Store::OpenResult Store::tryOpen(const std::string& name, std::string& reason) {
         }
     }
 
+    // A file SQLite can only read (file permissions, a read-only folder, a header that asks
+    // for a newer writer) would take every later write and drop it, so the store proves now
+    // that it can commit.
+    if (name != ":memory:" && sqlite3_db_readonly(db_, "main") == 1) {
+        reason = "the file can only be read";
+        closeDb();
+        return OpenResult::Failed;
+    }
+
     // Only a file that passed the checks above is written to, so a file moved aside keeps the
     // exact bytes it had.
     {
@@ -258,6 +274,13 @@ Store::OpenResult Store::tryOpen(const std::string& name, std::string& reason) {
     for (const auto& [stmt, sql] : statements) {
         code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
         if (code != SQLITE_OK) return fail(code, "cannot prepare statements");
+    }
+    if (name != ":memory:") {
+        code = sqlite3_exec(db_, kProbeWrite, nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return fail(code, "a test write failed");
+        }
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenResult::Ok;
@@ -303,6 +326,8 @@ void Store::open() {
         "store file {} cannot be used ({}); left untouched, keeping values in memory "
         "until the game quits",
         name, reason);
+    persistent_ = false;
+    problem_ = "store file " + name + " cannot be used (" + reason + ")";
     std::string memoryReason;
     if (tryOpen(":memory:", memoryReason) != OpenResult::Ok) {
         spdlog::error("store {}: in-memory fallback failed too ({})", name, memoryReason);

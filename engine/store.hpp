@@ -50,6 +50,11 @@ class Store {
 
     // The store file this store was opened on.
     const std::filesystem::path& file() const { return file_; }
+    // Whether values are kept in the file; false when it could not be opened for writing and
+    // the store runs in memory for this session.
+    bool persistent() const { return persistent_; }
+    // Why the store runs in memory (empty while it is persistent).
+    const std::string& problem() const { return problem_; }
 
   private:
     // How an attempt to open the file ended.
@@ -62,6 +67,8 @@ class Store {
     void write(std::string_view key, const StoreValue& value);
 
     std::filesystem::path file_;
+    bool persistent_ = true;
+    std::string problem_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;

@@ -1,0 +1,126 @@
+// The program's command line: good lines fill the options; a bad line names the flag, the value
+// and what the flag accepts, and ends with exit code 2.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include "app/option_parser.hpp"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct BadLine {
+    Args args;
+    std::vector<std::string> mentions;  // what the message must name
+};
+
+class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLine, IsRefusedWithTheFlagTheValueAndTheAcceptedValues) {
+    const BadLine& c = GetParam();
+    const app::CommandLine cl = app::CommandLine::parse(c.args);
+    EXPECT_EQ(cl.exitCode, 2);
+    for (const std::string& m : c.mentions) EXPECT_NE(cl.error.find(m), std::string::npos) << m;
+}
+
+const std::string kLevels = "from 1 to 1000";
+const std::string kSeed = "from 0 to 4294967295";
+const std::string kInt32 = "from -2147483648 to 2147483647";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLine,
+    ::testing::Values(BadLine{{"--autoplay", "-1"}, {"--autoplay", "'-1'", kLevels}},
+                      BadLine{{"--autoplay", "0"}, {"--autoplay", "'0'", kLevels}},
+                      BadLine{{"--autoplay", "1e99"}, {"--autoplay", "'1e99'", kLevels}},
+                      BadLine{{"--autoplay", "3x"}, {"--autoplay", "'3x'", kLevels}},
+                      BadLine{{"--autoplay", "2147483647"},
+                              {"--autoplay", "'2147483647'", kLevels}},
+                      BadLine{{"--autoplay", "99999999999999999999999"}, {"--autoplay", kLevels}},
+                      BadLine{{"--autoplay", " 3"}, {"--autoplay", kLevels}},
+                      BadLine{{"--autoplay", "+3"}, {"--autoplay", kLevels}},
+                      BadLine{{"--autoplay", ""}, {"--autoplay", "''", kLevels}},
+                      BadLine{{"--autoplay"}, {"--autoplay", "needs a value"}},
+                      BadLine{{"--seed", "12abc"}, {"--seed", "'12abc'", kSeed}},
+                      BadLine{{"--seed", "-1"}, {"--seed", "'-1'", kSeed}},
+                      BadLine{{"--seed", "4294967296"}, {"--seed", kSeed}},
+                      BadLine{{"--pref", "GCOins=5x"}, {"--pref", "'GCOins=5x'", kInt32}},
+                      BadLine{{"--pref", "GCOins=2147483648"}, {"--pref", kInt32}},
+                      BadLine{{"--pref", "=5"}, {"--pref", "KEY"}},
+                      BadLine{{"--pref", "GCOins"}, {"--pref", "KEY"}},
+                      BadLine{{"--pref-str", "=x"}, {"--pref-str", "KEY"}},
+                      BadLine{{"--size", "12x34x56"}, {"--size", "'12x34x56'", "from 1 to 8192"}},
+                      BadLine{{"--size", "0x720"}, {"--size", "from 1 to 8192"}},
+                      BadLine{{"--size", "1280"}, {"--size", "WIDTHxHEIGHT"}},
+                      BadLine{{"--size", "x"}, {"--size", "WIDTHxHEIGHT"}},
+                      BadLine{{"--frames", "0"}, {"--frames", "'0'"}},
+                      BadLine{{"--data-dir", ""}, {"--data-dir", "non-empty"}},
+                      BadLine{{"--data-dir="}, {"--data-dir", "non-empty"}},
+                      BadLine{{"--report", ""}, {"--report", "non-empty"}},
+                      BadLine{{"--screenshot", ""}, {"--screenshot", "non-empty"}},
+                      BadLine{{"--headless=yes"}, {"--headless", "takes no value"}},
+                      BadLine{{"--bogus"}, {"unknown argument", "'--bogus'"}},
+                      BadLine{{"--headless", "prefs"}, {"unknown argument", "'prefs'"}},
+                      BadLine{{"--seed", "1\n2"}, {"--seed", "'1\\x0a2'"}}));
+
+TEST(CommandLine, GoodLinesFillTheOptions) {
+    const app::CommandLine cl = app::CommandLine::parse({"--headless",
+                                                         "--autoplay",
+                                                         "1000",
+                                                         "--seed=4294967295",
+                                                         "--data-dir",
+                                                         "d",
+                                                         "--report",
+                                                         "r.json",
+                                                         "--quiet",
+                                                         "--pref",
+                                                         "GCoins=-2147483648",
+                                                         "--pref",
+                                                         "A=2147483647",
+                                                         "--pref-str",
+                                                         "Name=a=b",
+                                                         "--pref-str",
+                                                         "Empty=",
+                                                         "--size",
+                                                         "640x8192",
+                                                         "--no-vsync"});
+    ASSERT_EQ(cl.exitCode, 0) << cl.error;
+    EXPECT_EQ(cl.mode, app::CommandLine::Mode::Headless);
+    EXPECT_EQ(cl.autoplay, 1000);
+    const app::RunOptions& run = cl.window.run;
+    EXPECT_EQ(run.seed, 4294967295u);
+    EXPECT_EQ(run.dataDir, "d");
+    ASSERT_TRUE(run.report);
+    EXPECT_EQ(*run.report, "r.json");
+    EXPECT_TRUE(run.quiet);
+    const std::vector<std::pair<std::string, int>> ints = {{"GCoins", -2147483647 - 1},
+                                                           {"A", 2147483647}};
+    EXPECT_EQ(run.intPrefs, ints);
+    const std::vector<std::pair<std::string, std::string>> texts = {{"Name", "a=b"}, {"Empty", ""}};
+    EXPECT_EQ(run.stringPrefs, texts);
+    EXPECT_EQ(cl.window.width, 640);
+    EXPECT_EQ(cl.window.height, 8192);
+    EXPECT_FALSE(cl.window.vsync);
+}
+
+TEST(CommandLine, ChoosesTheMode) {
+    using Mode = app::CommandLine::Mode;
+    const std::pair<Args, Mode> cases[] = {
+        {{}, Mode::Window},
+        {{"--autoplay", "2"}, Mode::Window},
+        {{"--headless"}, Mode::Headless},
+        {{"--screenshot", "a.png", "--frames", "3"}, Mode::Screenshot},
+        {{"prefs"}, Mode::Prefs},
+        {{"prefs", "--data-dir", "d"}, Mode::Prefs},
+        {{"--seed", "3", "-h"}, Mode::Help},
+    };
+    for (const auto& [args, mode] : cases) {
+        const app::CommandLine cl = app::CommandLine::parse(args);
+        EXPECT_EQ(cl.exitCode, 0) << cl.error;
+        EXPECT_EQ(cl.mode, mode) << (args.empty() ? "" : args[0]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Quitting the game in a window: closing it, SIGTERM or SIGINT ends the frame loop, sends
+// OnApplicationQuit, closes the store and exits 0.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/lanerush_process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until the child's console output holds `line`; false when it ends first.
+bool waitForLine(ChildProcess& child, const std::string& line, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        child.poll(50);
+        if (child.out().find(line) != std::string::npos) return true;
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
+            info.si_pid != 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Mesa's driver is unloaded before the leak check runs, so its blocks cannot be told apart
+// from ours by a suppression; the use-after-free checks stay on.
+std::map<std::string, std::optional<std::string>> windowEnvironment() {
+    auto env = quietEnvironment();
+    env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+    return env;
+}
+
+class WindowQuit : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowQuit, SavesAndExitsZero) {
+    DataFolder data;
+    ChildProcess game(lanerush({"--data-dir", data.str(), "--size", "320x180", "--no-vsync",
+                                "--pref-str", "QuitProbe=kept"}),
+                      windowEnvironment());
+    ASSERT_TRUE(game.started());
+    // The window is open once its renderer is logged; the signal may still land while the
+    // scene loads, which must quit just as cleanly.
+    ASSERT_TRUE(waitForLine(game, "window: OpenGL renderer", 60s)) << game.out() << game.err();
+    std::this_thread::sleep_for(300ms);
+    game.signal(GetParam());
+    const ProcessExit exit = game.wait(30s);
+    EXPECT_TRUE(exit.exited && exit.code == 0) << exit.describe() << "\n" << game.err();
+    EXPECT_NE(game.out().find("quit: the store is closed"), std::string::npos) << game.out();
+
+    std::string out;
+    ASSERT_EQ(
+        runProcess(lanerush({"prefs", "--data-dir", data.str()}), &out, nullptr, quietEnvironment())
+            .code,
+        0);
+    EXPECT_EQ(nlohmann::json::parse(out).value("QuitProbe", ""), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowQuit, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+}  // namespace
