@@ -31,7 +31,10 @@ void GameDataHandler::OnApplicationQuit() {
     CheckInItSave();
 }
 
-std::string GameDataHandler::getLocalGameData(const std::filesystem::path& path) const {
+std::string GameDataHandler::getLocalGameData(const std::filesystem::path& path) {
+    // Whatever was known of the file may be stale now: it is learned again from this read.
+    knownPath_.clear();
+    knownBytes_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
     std::ifstream in(path, std::ios::binary);
@@ -39,10 +42,11 @@ std::string GameDataHandler::getLocalGameData(const std::filesystem::path& path)
         spdlog::error("local data: cannot read {}; starting a fresh record", path.string());
         return {};
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string bytes = read.str();
     std::string why;
-    std::optional<std::string> text = ::GameData::Decode(bytes.str(), &why);
+    std::optional<std::string> text = ::GameData::Decode(bytes, &why);
     if (!text) {
         spdlog::error("local data: {} is damaged ({}); starting a fresh record", path.string(),
                       why);
@@ -55,6 +59,8 @@ std::string GameDataHandler::getLocalGameData(const std::filesystem::path& path)
                       path.string(), e.what());
         return {};
     }
+    knownPath_ = path;
+    knownBytes_ = bytes;
     return *text;
 }
 
@@ -64,11 +70,16 @@ void GameDataHandler::InitGameData() {
 
 bool GameDataHandler::SetLocalData(const std::filesystem::path& path, const ::GameData& record) {
     if (!GameData) return false;
+    std::string bytes = record.Encode();
+    if (path == knownPath_ && bytes == knownBytes_) return true;  // already on disk
     std::string error;
-    if (!engine::writeFileAtomically(path, record.Encode(), &error)) {
+    if (!engine::writeFileAtomically(path, bytes, &error)) {
         spdlog::error("local data: save failed: {}", error);
+        knownPath_.clear();
         return false;
     }
+    knownPath_ = path;
+    knownBytes_ = std::move(bytes);
     return true;
 }
 

@@ -21,7 +21,7 @@ class GameDataHandler : public engine::Behaviour {
 
     // The record in the file at `path` as JSON text; empty when the file is missing or cannot
     // be decoded (logged).
-    std::string getLocalGameData(const std::filesystem::path& path) const;
+    std::string getLocalGameData(const std::filesystem::path& path);
     // A fresh record with the initial values in memory.
     void InitGameData();
     // Writes `record` to `path` (nothing while no record is in memory). False when the write
@@ -37,4 +37,10 @@ class GameDataHandler : public engine::Behaviour {
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
+
+  private:
+    // The bytes known to be in the file at `knownPath_` (read or written by this handler), so
+    // a save point with nothing changed costs no write and no sync.
+    std::filesystem::path knownPath_;
+    std::string knownBytes_;
 };

@@ -119,11 +119,13 @@ TEST_F(GameDataHandlerTest, ADamagedFileIsDetectedAndReplacedByAFreshRecord) {
         {"checksum right, text not a record", GameData::EncodeText("not a record")},
         {"garbage", "\xff\xfe garbage \x01\x02"},
     };
+    // One handler for every case: the file is damaged behind the back of a handler that has
+    // just written a fresh record, and it still notices.
+    auto* h = engine::GameObject::create("GameDataHandler")->addComponent<GameDataHandler>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeAll(file(), c.bytes);
         LogCapture log;
-        auto* h = engine::GameObject::create("GameDataHandler")->addComponent<GameDataHandler>();
         h->NoInternetLoadGameData();
         ASSERT_TRUE(h->GameData);
         EXPECT_EQ(*h->GameData, GameData{});
@@ -131,8 +133,6 @@ TEST_F(GameDataHandlerTest, ADamagedFileIsDetectedAndReplacedByAFreshRecord) {
         auto text = GameData::Decode(readAll(file()));
         ASSERT_TRUE(text) << "the damaged file is replaced by a readable one";
         EXPECT_EQ(GameData::FromJsonText(*text), GameData{});
-        engine::destroy(h->gameObject());
-        rt.step();
     }
 }
 
