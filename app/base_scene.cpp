@@ -14,6 +14,7 @@
 #include "framework/server_data_handler.hpp"
 #include "framework/stack_manager.hpp"
 #include "framework/toast_popup_script.hpp"
+#include "platform/network_reachability.hpp"
 
 using engine::GameObject;
 using nlohmann::json;
@@ -45,7 +46,25 @@ void applySettings(const json& doc, EffectiveStartup& s) {
     s.offline = boolOf(doc, "offline", s.offline);
     s.storeDetailsLink = textOf(doc, "store_details_link", s.storeDetailsLink);
     s.storeSearchLink = textOf(doc, "store_search_link", s.storeSearchLink);
+    s.privacyPolicyLink = textOf(doc, "privacy_policy_link", s.privacyPolicyLink);
+    if (auto it = doc.find("network_reachable"); it != doc.end()) {
+        if (it->is_boolean()) {
+            s.networkReachable = it->get<bool>();
+        } else if (it->is_null()) {
+            s.networkReachable.reset();
+        }
+    }
 }
+
+// "scheme://host[:port]" of an address; empty when it has none.
+std::string originOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const size_t path = url.find('/', scheme + 3);
+    return url.substr(0, path);
+}
+
+EffectiveStartup gCurrent;
 
 engine::net::Limits limitsOf(const json& doc) {
     engine::net::Limits l;
@@ -85,7 +104,13 @@ EffectiveStartup resolveStartup(const json& sceneSettings, const StartupSettings
     if (flags.probeUrl) s.probeUrl = *flags.probeUrl;
     if (flags.offline) s.offline = true;
     if (s.probeUrl.empty()) s.probeUrl = s.configUrl;
+    if (s.timeUrl.empty() && !originOf(s.configUrl).empty())
+        s.timeUrl = originOf(s.configUrl) + "/time.php";
     return s;
+}
+
+const EffectiveStartup& currentStartup() {
+    return gCurrent;
 }
 
 void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
@@ -95,7 +120,8 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
         auto it = scene.find(key);
         return it != scene.end() && it->is_object() ? *it : empty;
     };
-    const EffectiveStartup settings = resolveStartup(section("settings"), flags);
+    gCurrent = resolveStartup(section("settings"), flags);
+    const EffectiveStartup& settings = gCurrent;
     const bool offline = settings.offline || settings.configUrl.empty();
     if (settings.offline) {
         spdlog::info("start-up: offline (--offline); no request leaves the machine");
@@ -105,6 +131,7 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
             "configuration");
     }
     engine::net::setOffline(settings.offline);
+    platform::NetworkReachability::setOverride(settings.networkReachable);
     engine::net::defaultLimits() = limitsOf(section("net"));
 
     // 1. The hub; the native bridge goes on this same object, right after it.

@@ -27,8 +27,17 @@ struct EffectiveStartup {
     bool offline = false;
     std::string storeDetailsLink = "market://details?id=";
     std::string storeSearchLink = "market://search?q=pub:";
+    // Empty: the settings page's own link.
+    std::string privacyPolicyLink;
+    // The device's answer to "is the network reachable"; unset: the probe's result.
+    std::optional<bool> networkReachable;
 };
+// The time endpoint defaults to "/time.php" on the configuration's host, the probe to the
+// configuration's address.
 EffectiveStartup resolveStartup(const nlohmann::json& sceneSettings, const StartupSettings& flags);
+
+// The settings the running base scene was built with.
+const EffectiveStartup& currentStartup();
 
 // Creates the base scene's objects, in this order (the order matters: each object wakes in
 // creation order when the scene has been built):

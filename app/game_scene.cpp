@@ -172,6 +172,8 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
         ui->Screens.push_back(page);
     }
     ui->privacyPolicyUrl = docs.links.value("privacy_policy", "");
+    if (!currentStartup().privacyPolicyLink.empty())
+        ui->privacyPolicyUrl = currentStartup().privacyPolicyLink;
     ui->moreGamesUrl = docs.links.value("more_games", "");
     ui->BindPages();
     attachUiAnimators(ui->gameObject(), docs.animators);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/headless.hpp"
 #include "engine/net.hpp"
@@ -12,6 +13,7 @@
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
 #include "framework/toast_popup_script.hpp"
+#include "platform/network_reachability.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/shipped_game.hpp"
 
@@ -131,4 +133,75 @@ TEST_F(BaseSceneTest, TheToastPanelSlidesInAndOut) {
     EXPECT_FLOAT_EQ(panel->transform().localPosition.y, 250);
     rt.run(40);  // past 2.5 s: out again
     EXPECT_FLOAT_EQ(panel->transform().localPosition.y, -250);
+}
+
+TEST(StartupSettingsTest, TheCommandLineBeatsTheDataFolderWhichBeatsTheScene) {
+    TempStore store;
+    const nlohmann::json scene = {{"config_url", "http://scene.example/config"},
+                                  {"store_details_link", "https://store.example/details?id="}};
+    struct Case {
+        const char* name;
+        nlohmann::json file;  // null: no settings.json
+        app::StartupSettings flags;
+        const char* config;
+        const char* time;
+        const char* probe;
+        bool offline;
+    } cases[] = {
+        {"scene only",
+         nullptr,
+         {},
+         "http://scene.example/config",
+         "http://scene.example/time.php",
+         "http://scene.example/config",
+         false},
+        {"data folder",
+         {{"config_url", "http://127.0.0.1:8080/c"}, {"probe_url", "http://p/"}},
+         {},
+         "http://127.0.0.1:8080/c",
+         "http://127.0.0.1:8080/time.php",
+         "http://p/",
+         false},
+        {"flags",
+         {{"config_url", "http://file/c"}, {"offline", true}},
+         {std::string("http://flag:1/c"), std::string("http://t/time.php"), std::nullopt, false},
+         "http://flag:1/c",
+         "http://t/time.php",
+         "http://flag:1/c",
+         true},
+        {"broken file is ignored",
+         "not an object",
+         {},
+         "http://scene.example/config",
+         "http://scene.example/time.php",
+         "http://scene.example/config",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = store.folder() / "settings.json";
+        std::filesystem::remove(file);
+        if (!c.file.is_null()) std::ofstream(file) << c.file.dump();
+        const app::EffectiveStartup s = app::resolveStartup(scene, c.flags);
+        EXPECT_EQ(s.configUrl, c.config);
+        EXPECT_EQ(s.timeUrl, c.time);
+        EXPECT_EQ(s.probeUrl, c.probe);
+        EXPECT_EQ(s.offline, c.offline);
+        EXPECT_EQ(s.storeDetailsLink, "https://store.example/details?id=");
+    }
+    // Nothing set anywhere: no address at all, so start-up is offline.
+    std::filesystem::remove(store.folder() / "settings.json");
+    const app::EffectiveStartup none = app::resolveStartup(nlohmann::json::object(), {});
+    EXPECT_TRUE(none.configUrl.empty() && none.timeUrl.empty() && none.probeUrl.empty());
+}
+
+TEST(StartupSettingsTest, ReachabilityIsTheProbesAnswerUnlessSet) {
+    platform::NetworkReachability::setOverride(std::nullopt);
+    platform::NetworkReachability::setProbeResult(true);
+    EXPECT_TRUE(platform::NetworkReachability::IsReachable());
+    platform::NetworkReachability::setOverride(false);
+    EXPECT_FALSE(platform::NetworkReachability::IsReachable());
+    platform::NetworkReachability::setOverride(std::nullopt);
+    platform::NetworkReachability::setProbeResult(false);
+    EXPECT_FALSE(platform::NetworkReachability::IsReachable());
 }
