@@ -81,6 +81,25 @@ void addFlags(OptionParser& p, CommandLine& c) {
             return std::string();
         },
         "store a text before the game starts (repeatable)");
+    // Start-up: where the configuration, the server time and the connectivity probe are
+    // fetched from; without a configuration address the game starts offline.
+    auto address = [&p](const char* name, std::optional<std::string>& target, const char* help) {
+        p.custom(
+            name, "URL",
+            [&target](std::string_view v) {
+                if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+                    return std::string("an http:// or https:// address");
+                target = std::string(v);
+                return std::string();
+            },
+            help);
+    };
+    address("--config-url", run.startup.configUrl, "address of the configuration document");
+    address("--time-url", run.startup.timeUrl,
+            "address of the server time (default: /time.php on the configuration's host)");
+    address("--probe-url", run.startup.probeUrl,
+            "page the connectivity probe asks (default: the configuration's address)");
+    p.flag("--offline", run.startup.offline, "no network at all: nothing leaves the machine");
     p.flag("--help", c.help, "print this help");
     p.alias("-h", "--help");
 }

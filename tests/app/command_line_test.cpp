@@ -63,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--headless=yes"}, {"--headless", "takes no value"}},
                       BadLine{{"--bogus"}, {"unknown argument", "'--bogus'"}},
                       BadLine{{"--headless", "prefs"}, {"unknown argument", "'prefs'"}},
-                      BadLine{{"--seed", "1\n2"}, {"--seed", "'1\\x0a2'"}}));
+                      BadLine{{"--seed", "1\n2"}, {"--seed", "'1\\x0a2'"}},
+                      BadLine{{"--config-url", "file:///etc/passwd"},
+                              {"--config-url", "'file:///etc/passwd'", "http:// or https://"}},
+                      BadLine{{"--time-url", "127.0.0.1/time.php"}, {"--time-url", "http://"}},
+                      BadLine{{"--probe-url"}, {"--probe-url", "needs a value"}},
+                      BadLine{{"--offline=1"}, {"--offline", "takes no value"}}));
 
 TEST(CommandLine, GoodLinesFillTheOptions) {
     const app::CommandLine cl = app::CommandLine::parse({"--headless",
@@ -85,7 +90,11 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
                                                          "Empty=",
                                                          "--size",
                                                          "640x8192",
-                                                         "--no-vsync"});
+                                                         "--no-vsync",
+                                                         "--config-url",
+                                                         "http://127.0.0.1:8080/BaseData.txt",
+                                                         "--time-url=https://t.example/time.php",
+                                                         "--offline"});
     ASSERT_EQ(cl.exitCode, 0) << cl.error;
     EXPECT_EQ(cl.mode, app::CommandLine::Mode::Headless);
     EXPECT_EQ(cl.autoplay, 1000);
@@ -103,6 +112,10 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
     EXPECT_EQ(cl.window.width, 640);
     EXPECT_EQ(cl.window.height, 8192);
     EXPECT_FALSE(cl.window.vsync);
+    EXPECT_EQ(run.startup.configUrl, "http://127.0.0.1:8080/BaseData.txt");
+    EXPECT_EQ(run.startup.timeUrl, "https://t.example/time.php");
+    EXPECT_FALSE(run.startup.probeUrl);
+    EXPECT_TRUE(run.startup.offline);
 }
 
 TEST(CommandLine, ChoosesTheMode) {
