@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include <functional>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -147,6 +148,10 @@ struct Transfer {
 
     static void afterBody(Request& r) {
         if (r.kind_ == Request::Kind::Picture) {
+            if (r.body_.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+                r.error_ = "the picture is too large to decode";
+                return;
+            }
             int w = 0, h = 0, channels = 0;
             stbi_uc* pixels =
                 stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(r.body_.data()),

@@ -87,6 +87,8 @@ void PluginManager::OnDestroy() {
 }
 
 void PluginManager::Start() {
+    // A second hub (it removes itself in Awake) never runs start-up again.
+    if (Instance != this) return;
     // The probe's callback runs the rest of start-up; with nothing to probe it answers in
     // this frame.
     auto callback = [this](bool connected) { OnConnectivityKnown(connected); };

@@ -205,3 +205,25 @@ TEST(StartupSettingsTest, ReachabilityIsTheProbesAnswerUnlessSet) {
     platform::NetworkReachability::setProbeResult(false);
     EXPECT_FALSE(platform::NetworkReachability::IsReachable());
 }
+
+TEST_F(BaseSceneTest, FirstCompletionsOfTheListedLevelsAreReportedOncePerRecord) {
+    engine::SceneManager::loadScene(app::kBaseScene);
+    rt.run(2);
+    ui = GameController::main->_ui;
+    PluginManager* hub = PluginManager::Instance;
+    auto reports = [&](const std::string& page) {
+        return std::count(hub->reachedPages.begin(), hub->reachedPages.end(), page);
+    };
+    for (int level : {1, 2, 3, 4, 5, 10, 20, 25, 30, 31}) {
+        SCOPED_TRACE(level);
+        GameController::setCurrentMissionId(level);
+        ui->LevelComplete();
+        ui->LevelComplete();  // the same completion seen again
+        const std::string page = "Level_" + std::to_string(level) + "_Complete";
+        const bool listed = GameData{}.LevelCompletedFlag(level) != nullptr;
+        EXPECT_EQ(reports(page), listed ? 1 : 0);
+        if (bool* flag = GameDataHandler::Instance->GameData->LevelCompletedFlag(level)) {
+            EXPECT_TRUE(*flag);
+        }
+    }
+}

@@ -244,3 +244,16 @@ TEST_F(StartupOnlineTest, TheProbeGivesUpAfterItsTimeOutInGameTime) {
     EXPECT_NEAR(static_cast<double>(frames), 3 * 60, 2);
     EXPECT_TRUE(InternetHandler::Instance->failed);
 }
+
+TEST_F(StartupOnlineTest, WithoutThePackagedCopyTheScenesRecordStays) {
+    // A package folder without the copy: the base scene falls back to the built-in record.
+    content.framework.folder = store.folder() / "no-package";
+    serveConfig("/invalid");
+    LogCapture log;
+    startBaseScene(false);
+    ASSERT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(loader().configSource, "scene");
+    EXPECT_TRUE(loader().isInitilized) << "the loader ends even when neither copy was read";
+    EXPECT_EQ(loader().BaseData.InterstitialAds, std::vector<ADS>(4, ADS::ADMOB));
+    EXPECT_NE(log.text().find("keeping the base scene's configuration"), std::string::npos);
+}

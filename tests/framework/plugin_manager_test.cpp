@@ -214,3 +214,13 @@ TEST(LazyLoadTest, TheObjectAppearsAfterTheDelayEachTimeThePageOpens) {
     rt.run(30);
     EXPECT_TRUE(go->activeSelf());
 }
+
+TEST_F(HubTest, ASecondHubRemovesItselfWithoutRunningStartUpAgain) {
+    bool built = false;
+    engine::SceneManager::registerScene("Elsewhere", [&] { built = true; });
+    auto* second = GameObject::create("PluginManager")->addComponent<PluginManager>();
+    second->NextScene = "Elsewhere";
+    rt.run(3);
+    EXPECT_EQ(PluginManager::Instance, hub);
+    EXPECT_FALSE(built);
+}
