@@ -2,6 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "analytics/analytics_handler_vantrel.hpp"
+#include "analytics/apps_flyer_handler.hpp"
+#include "analytics/crashlytics_handler_vantrel.hpp"
+#include "analytics/firebase_analytics_handler_vantrel.hpp"
+#include "analytics/game_analytics_handler_vantrel.hpp"
+#include "analytics/one_signal_handler_vantrel.hpp"
+#include "analytics/track_installs_handler.hpp"
 #include "engine/engine.hpp"
 #include "engine/json_file.hpp"
 #include "engine/net.hpp"
@@ -14,6 +21,7 @@
 #include "framework/server_data_handler.hpp"
 #include "framework/stack_manager.hpp"
 #include "framework/toast_popup_script.hpp"
+#include "platform/measurement_service.hpp"
 #include "platform/network_reachability.hpp"
 
 using engine::GameObject;
@@ -43,6 +51,9 @@ void applySettings(const json& doc, EffectiveStartup& s) {
     s.configUrl = textOf(doc, "config_url", s.configUrl);
     s.timeUrl = textOf(doc, "time_url", s.timeUrl);
     s.probeUrl = textOf(doc, "probe_url", s.probeUrl);
+    s.graphUrl = textOf(doc, "graph_url", s.graphUrl);
+    s.analyticsUrl = textOf(doc, "analytics_url", s.analyticsUrl);
+    s.trackServer = textOf(doc, "track_server", s.trackServer);
     s.offline = boolOf(doc, "offline", s.offline);
     s.storeDetailsLink = textOf(doc, "store_details_link", s.storeDetailsLink);
     s.storeSearchLink = textOf(doc, "store_search_link", s.storeSearchLink);
@@ -85,6 +96,40 @@ GameObject* survivor(const char* name) {
     return o;
 }
 
+// An outside address from the settings, or nothing (logged once) when none is set or the
+// game runs with --offline.
+std::string outsideAddress(const char* what, const std::string& url, bool offline) {
+    if (offline) return {};
+    if (url.empty()) spdlog::info("{}: off (no address set)", what);
+    return url;
+}
+
+void buildMeasurementServices(const json& data, const EffectiveStartup& settings) {
+    GameObject* analytics = survivor("AnalyticsHandler");
+    analytics->addComponent<AnalyticsHandler_Vantrel>();
+    analytics->addComponent<FirebaseAnalyticsHandler_Vantrel>();
+    analytics->addComponent<GameAnalytics_Handler_Vantrel>();
+    analytics->addComponent<AppsFlyerHandler>()->AppFlyersID = textOf(data, "AppFlyersID", "");
+    const std::string collector =
+        outsideAddress("analytics collector", settings.analyticsUrl, settings.offline);
+    if (collector.empty()) {
+        platform::MeasurementService::setCollector(nullptr);
+    } else {
+        // Fire-and-forget: the requests finish on their workers and nobody waits for them.
+        platform::MeasurementService::setCollector([collector](const std::string& line) {
+            engine::net::post(collector, line, "application/json");
+        });
+    }
+
+    survivor("CrashlyticsHandler")->addComponent<CrashlyticsHandler_Vantrel>();
+    survivor("OneSignalHandler")->addComponent<OneSignalHandler_Vantrel>()->OneSignalID =
+        textOf(data, "OneSignalID", "");
+    auto* installs = survivor("TrackInstallsHandler")->addComponent<TrackInstallsHandler>();
+    installs->TrackServer =
+        outsideAddress("install counter", settings.trackServer, settings.offline);
+    installs->initializeOnStart = boolOf(data, "countInstallOnStart", true);
+}
+
 }  // namespace
 
 EffectiveStartup resolveStartup(const json& sceneSettings, const StartupSettings& flags) {
@@ -102,6 +147,9 @@ EffectiveStartup resolveStartup(const json& sceneSettings, const StartupSettings
     if (flags.configUrl) s.configUrl = *flags.configUrl;
     if (flags.timeUrl) s.timeUrl = *flags.timeUrl;
     if (flags.probeUrl) s.probeUrl = *flags.probeUrl;
+    if (flags.graphUrl) s.graphUrl = *flags.graphUrl;
+    if (flags.analyticsUrl) s.analyticsUrl = *flags.analyticsUrl;
+    if (flags.trackServer) s.trackServer = *flags.trackServer;
     if (flags.offline) s.offline = true;
     if (s.probeUrl.empty()) s.probeUrl = s.configUrl;
     if (s.timeUrl.empty() && !originOf(s.configUrl).empty())
@@ -173,7 +221,10 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
     probe->timeOut = numberOf<float>(section("probe"), "timeOut", 10.0f);
     probe->probeUrl = offline ? "" : settings.probeUrl;
 
-    // 4. The toast panel.
+    // 4. The measurement services. Each outside address is off until one is set.
+    buildMeasurementServices(section("analytics"), settings);
+
+    // 5. The toast panel.
     if (!content.framework.toast.is_null()) {
         if (GameObject* toastRoot = engine::ui::build(content.framework.toast, nullptr)) {
             engine::dontDestroyOnLoad(toastRoot);
@@ -186,7 +237,7 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
         }
     }
 
-    // 5. The loading picture, drawn from the first frame until the game scene replaces it.
+    // 6. The loading picture, drawn from the first frame until the game scene replaces it.
     if (!content.framework.loading.is_null()) engine::ui::build(content.framework.loading, nullptr);
 }
 

@@ -17,6 +17,10 @@ struct StartupSettings {
     std::optional<std::string> configUrl;
     std::optional<std::string> timeUrl;
     std::optional<std::string> probeUrl;
+    // Social Graph base address, analytics collector, install-count server.
+    std::optional<std::string> graphUrl;
+    std::optional<std::string> analyticsUrl;
+    std::optional<std::string> trackServer;
     bool offline = false;
 };
 
@@ -24,6 +28,7 @@ struct StartupSettings {
 // command line.
 struct EffectiveStartup {
     std::string configUrl, timeUrl, probeUrl;
+    std::string graphUrl, analyticsUrl, trackServer;
     bool offline = false;
     std::string storeDetailsLink = "market://details?id=";
     std::string storeSearchLink = "market://search?q=pub:";
@@ -44,7 +49,9 @@ const EffectiveStartup& currentStartup();
 //   1. "PluginManager": the hub, and the native bridge on the same object;
 //   2. "StackManager" (it registers with the native bridge, so the bridge exists first);
 //   3. "MainThread", "ServerDataHandler", "GameDataHandler", "InternetHandler";
-//   4. the toast canvas; 5. the loading picture (the only object that does not survive).
+//   4. the measurement services ("AnalyticsHandler" with its three handlers, crash reports,
+//      push, the install counter);
+//   5. the toast canvas; 6. the loading picture (the only object that does not survive).
 void buildBaseScene(const GameContent& content, const StartupSettings& flags);
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "engine/physics.hpp"
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
+#include "platform/measurement_service.hpp"
 #include "platform/url_opener.hpp"
 #include "race/game_controller.hpp"
 #include "screens/ui_manager.hpp"
@@ -57,6 +58,7 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         GameController::ResetStatics();
         UIManager::ResetStatics();
         platform::UrlOpener::setLauncher(platform::UrlOpener::loggingLauncher());
+        platform::MeasurementService::clearJournal();
         registerScenes(content, o.startup);
         engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
         engine::dontDestroyOnLoad(runnerObj);
@@ -78,6 +80,8 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         }
         report["startup"] = startupReport();
         rt.applicationQuit();
+        // Every event the measurement services received, in order (none while offline).
+        report["analytics"] = platform::MeasurementService::journal();
 
         report["levels"] = nlohmann::json::array();
         for (const auto& r : runner->records) {

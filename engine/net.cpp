@@ -7,6 +7,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/app.hpp"
@@ -130,7 +131,16 @@ struct Transfer {
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &r);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, "LaneRush");
+        curl_slist* headers = nullptr;
+        for (const auto& h : r.headers_) headers = curl_slist_append(headers, h.c_str());
+        if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        if (r.post_) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.postBody_.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(r.postBody_.size()));
+        }
         const CURLcode rc = curl_easy_perform(curl);
+        curl_slist_free_all(headers);
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_cleanup(curl);
@@ -186,9 +196,23 @@ struct Transfer {
         finish(r, true, std::move(why));
     }
 
-    static std::shared_ptr<Request> start(std::string url, Request::Kind kind, const Limits& limits,
-                                          std::filesystem::path target) {
+    // A text GET with header lines, or a POST when `body` is set.
+    static std::shared_ptr<Request> startText(std::string url, std::vector<std::string> headers,
+                                              std::optional<std::string> body,
+                                              const Limits& limits) {
         auto r = std::make_shared<Request>();
+        r->headers_ = std::move(headers);
+        if (body) {
+            r->post_ = true;
+            r->postBody_ = std::move(*body);
+        }
+        return start(std::move(url), Request::Kind::Text, limits, {}, r);
+    }
+
+    static std::shared_ptr<Request> start(std::string url, Request::Kind kind, const Limits& limits,
+                                          std::filesystem::path target,
+                                          std::shared_ptr<Request> r = nullptr) {
+        if (!r) r = std::make_shared<Request>();
         r->url_ = std::move(url);
         r->kind_ = kind;
         r->limits_ = limits;
@@ -215,6 +239,17 @@ Limits& defaultLimits() {
 
 std::shared_ptr<Request> get(std::string url, const Limits& limits) {
     return Transfer::start(std::move(url), Request::Kind::Text, limits, {});
+}
+
+std::shared_ptr<Request> get(std::string url, std::vector<std::string> headers,
+                             const Limits& limits) {
+    return Transfer::startText(std::move(url), std::move(headers), std::nullopt, limits);
+}
+
+std::shared_ptr<Request> post(std::string url, std::string body, const std::string& contentType,
+                              const Limits& limits) {
+    return Transfer::startText(std::move(url), {"Content-Type: " + contentType}, std::move(body),
+                               limits);
 }
 
 std::shared_ptr<Request> getPicture(std::string url, const Limits& limits) {

@@ -70,6 +70,9 @@ class Request {
     Kind kind_ = Kind::Text;
     Limits limits_;
     std::filesystem::path target_;
+    std::vector<std::string> headers_;  // "Name: value" lines sent with the request
+    bool post_ = false;
+    std::string postBody_;
     std::atomic<bool> done_{false};
     std::atomic<bool> cancel_{false};
     bool networkError_ = false;
@@ -85,6 +88,12 @@ Limits& defaultLimits();
 
 // GET of `url` (http or https); the body is in text().
 std::shared_ptr<Request> get(std::string url, const Limits& limits = defaultLimits());
+// GET with extra header lines ("Authorization: Bearer ..."); headers are never logged.
+std::shared_ptr<Request> get(std::string url, std::vector<std::string> headers,
+                             const Limits& limits = defaultLimits());
+// POST of `body` with the given content type; the reply's body is in text().
+std::shared_ptr<Request> post(std::string url, std::string body, const std::string& contentType,
+                              const Limits& limits = defaultLimits());
 // GET of a picture, decoded on the worker (PNG, JPEG and the other formats stb_image reads).
 std::shared_ptr<Request> getPicture(std::string url, const Limits& limits = defaultLimits());
 // GET into `fileName` inside the persistent data folder (a plain name, no folders); written

@@ -365,7 +365,27 @@ void PluginManager::ShowBanner(BannerType type, BannerPosition position) {
 }
 void PluginManager::SetReachedPage(const std::string& page) {
     reachedPages.push_back(page);
-    spdlog::debug("hub: reached page {}", page);
+    auto* analytics = AnalyticsHandler_Vantrel::Instance;
+    if (analytics && isInternetAvailable) analytics->SetReachedPage(page);
+}
+
+void PluginManager::SetReachedPage(const std::string& page, int levelNo) {
+    reachedPages.push_back(page + " " + std::to_string(levelNo));
+    auto* analytics = AnalyticsHandler_Vantrel::Instance;
+    if (analytics && isInternetAvailable) analytics->SetReachedPage(page, levelNo);
+}
+
+void PluginManager::SetReachedPage(AnalyticsHandler_Vantrel::Page page) {
+    reachedPages.emplace_back(AnalyticsHandler_Vantrel::PageName(page));
+    auto* analytics = AnalyticsHandler_Vantrel::Instance;
+    if (analytics && isInternetAvailable) analytics->SetReachedPage(page);
+}
+
+void PluginManager::SetReachedPage(AnalyticsHandler_Vantrel::Page page, int levelNo) {
+    reachedPages.push_back(std::string(AnalyticsHandler_Vantrel::PageName(page)) + " " +
+                           std::to_string(levelNo));
+    auto* analytics = AnalyticsHandler_Vantrel::Instance;
+    if (analytics && isInternetAvailable) analytics->SetReachedPage(page, levelNo);
 }
 
 void PluginManager::ShowLevelCompletedInterstitialAd() {

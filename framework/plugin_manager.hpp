@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ads/admob_handler_vantrel.hpp"
+#include "analytics/analytics_handler_vantrel.hpp"
 #include "engine/engine.hpp"
 #include "engine/net.hpp"
 #include "framework/native_bridge.hpp"
@@ -106,7 +107,11 @@ class PluginManager : public engine::Behaviour {
     void RequestRewardedVideoAd();
     void RequestInterstitial();
     void ShowBanner(BannerType type, BannerPosition position);
+    // Reached-page events go to the analytics dispatcher only while the network is up.
     void SetReachedPage(const std::string& page);
+    void SetReachedPage(const std::string& page, int levelNo);
+    void SetReachedPage(AnalyticsHandler_Vantrel::Page page);
+    void SetReachedPage(AnalyticsHandler_Vantrel::Page page, int levelNo);
     void ShowLevelCompletedInterstitialAd();
     void ShowLevelFailedInterstitialAd();
     // Remembers the callback (replacing any earlier one) and shows the ready rewarded video.
@@ -117,7 +122,8 @@ class PluginManager : public engine::Behaviour {
     bool FinishRewardVideo(bool rewarded);
     bool rewardVideoShowing() const { return static_cast<bool>(RewardSuccessEvent); }
 
-    // Page names reported so far (the analytics layer forwards them).
+    // Page names reported so far, sent or not (the analytics dispatcher gets them while the
+    // network is up).
     std::vector<std::string> reachedPages;
     // Every ad, share, toast and store call so far, in order: "interstitial:level_completed",
     // "interstitial:level_failed", "reward_video", "share:<target number>", "toast:<message>",

@@ -48,6 +48,27 @@ void SocialSdk::post(std::function<void()> fn) {
 }
 
 void SocialSdk::pump() {
+    // Finished Graph requests join the callbacks that are ready.
+    for (auto it = graph_.begin(); it != graph_.end();) {
+        if (!it->request->isDone()) {
+            ++it;
+            continue;
+        }
+        const auto& r = *it->request;
+        GraphResult result;
+        if (r.isNetworkError()) {
+            result.error = r.error();
+        } else if (r.failed()) {
+            result.error = "HTTP " + std::to_string(r.status());
+            result.raw = r.text();
+        } else {
+            result.raw = r.text();
+        }
+        post([cb = std::move(it->callback), result = std::move(result)] {
+            if (cb) cb(result);
+        });
+        it = graph_.erase(it);
+    }
     // Callbacks posted while these run wait for the next pump.
     std::deque<std::function<void()>> batch;
     {
@@ -199,39 +220,24 @@ SocialSdk::ShareDialogMode SocialSdk::shareDialogMode() const {
 
 void SocialSdk::API(const std::string& path, std::function<void(const GraphResult&)> callback) {
     std::string base;
-    HttpGet get;
     {
         std::lock_guard<std::mutex> g(lock_);
         base = graphBase_;
-        get = httpGet_;
     }
     auto fail = [this, callback](std::string error) {
         post([callback, error] {
             if (callback) callback(GraphResult{"", error});
         });
     };
-    if (base.empty() || !get) return fail("no Graph address set");
+    if (base.empty()) return fail("no Graph address set");
     const auto token = CurrentAccessToken();
     if (!token) return fail("not logged in");
 
     while (!base.empty() && base.back() == '/') base.pop_back();
     const std::string url = base + (path.starts_with('/') ? "" : "/") + path;
     // The token travels in a header, never in the address, so it stays out of server logs.
-    get(url, {"Authorization: Bearer " + token->tokenString},
-        [this, callback](long status, std::string body, std::string error) {
-            GraphResult r;
-            if (!error.empty()) {
-                r.error = error;
-            } else if (status < 200 || status >= 300) {
-                r.error = "HTTP " + std::to_string(status);
-                r.raw = std::move(body);
-            } else {
-                r.raw = std::move(body);
-            }
-            post([callback, r = std::move(r)] {
-                if (callback) callback(r);
-            });
-        });
+    graph_.push_back(
+        {engine::net::get(url, {"Authorization: Bearer " + token->tokenString}), callback});
 }
 
 void SocialSdk::LogAppEvent(const std::string& name, float value,
@@ -255,11 +261,6 @@ void SocialSdk::setGraphBaseUrl(std::string url) {
     graphBase_ = std::move(url);
 }
 
-void SocialSdk::setHttpGet(HttpGet get) {
-    std::lock_guard<std::mutex> g(lock_);
-    httpGet_ = std::move(get);
-}
-
 void SocialSdk::setConsentPresenter(ConsentPresenter presenter) {
     std::lock_guard<std::mutex> g(lock_);
     presenter_ = std::move(presenter);
@@ -281,7 +282,7 @@ void SocialSdk::reset() {
     initialized_ = false;
     shareMode_ = ShareDialogMode::Automatic;
     graphBase_.clear();
-    httpGet_ = nullptr;
+    graph_.clear();
     presenter_ = nullptr;
     presenterHide_ = nullptr;
     policy_ = Consent::Cancel;

@@ -3,9 +3,10 @@
 // link sharing, Graph requests against a configurable base address, and app events written to
 // "social/app_events.jsonl" in the data folder.
 //
-// Work that takes time (the consent step, Graph requests) finishes on other threads or later
-// frames; every callback is handed back on the main thread by pump(), which the social handler
-// calls every frame (also at time scale 0, while the SDK's own screens hide the game).
+// Work that takes time (the consent step, Graph requests over engine/net) finishes on other
+// threads or later frames; every callback is handed back on the main thread by pump(), which
+// the social handler calls every frame (also at time scale 0, while the SDK's own screens hide
+// the game).
 //
 // By default nothing leaves the machine: with no Graph address set, Graph requests fail with
 // "no Graph address set". The consent step is answered by a presenter (the window's consent
@@ -20,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/net.hpp"
 
 namespace platform {
 
@@ -46,11 +49,6 @@ class SocialSdk {
     enum class ShareDialogMode { Automatic, Native, Web };
     enum class Consent { Accept, Cancel };
 
-    // Performs one GET and calls `done(status, body, error)` on any thread; `headers` are
-    // "Name: value" lines. The app installs one over its HTTP client.
-    using HttpGet = std::function<void(
-        const std::string& url, const std::vector<std::string>& headers,
-        std::function<void(long status, std::string body, std::string error)> done)>;
     // Shows the consent panel and calls `answer` once with the player's choice.
     using ConsentPresenter = std::function<void(const std::vector<std::string>& permissions,
                                                 std::function<void(Consent)> answer)>;
@@ -81,8 +79,7 @@ class SocialSdk {
     void pump();
 
     // Settings.
-    void setGraphBaseUrl(std::string url);  // "http://127.0.0.1:8080"; empty: off
-    void setHttpGet(HttpGet get);
+    void setGraphBaseUrl(std::string url);                 // "http://127.0.0.1:8080"; empty: off
     void setConsentPresenter(ConsentPresenter presenter);  // null: the policy answers
     void setConsentPolicy(Consent answer);
     // What a share answers (the window has no share sheet of its own): a posted link with an id.
@@ -103,7 +100,11 @@ class SocialSdk {
     bool initialized_ = false;
     ShareDialogMode shareMode_ = ShareDialogMode::Automatic;
     std::string graphBase_;
-    HttpGet httpGet_;
+    struct PendingGraph {
+        std::shared_ptr<engine::net::Request> request;
+        std::function<void(const GraphResult&)> callback;
+    };
+    std::vector<PendingGraph> graph_;  // main thread only
     ConsentPresenter presenter_;
     Consent policy_ = Consent::Cancel;
     ShareResult shareOutcome_;

@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A port on 127.0.0.1 where nothing listens (it was free a moment ago).
 inline int closedLocalPort() {
@@ -94,6 +96,18 @@ class TestHttpServer {
             waitFor(std::chrono::seconds(30));
             res.set_content("late", "text/plain");
         });
+        // The install counter and an analytics collector.
+        server_.Get("/gamedownload/installcount.php",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        std::lock_guard<std::mutex> g(lock_);
+                        installQueries.push_back(req.get_param_value("gamesid"));
+                        res.set_content("1", "text/plain");
+                    });
+        server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> g(lock_);
+            collected.push_back(req.body);
+            res.set_content("{}", "application/json");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -115,6 +129,16 @@ class TestHttpServer {
     std::string timeReply = "24-12-2026#10:20:30";
     std::atomic<int> configHits{0};
 
+    // What reached the install counter (its "gamesid" values) and the collector (bodies).
+    std::vector<std::string> installs() {
+        std::lock_guard<std::mutex> g(lock_);
+        return installQueries;
+    }
+    std::vector<std::string> collectedBodies() {
+        std::lock_guard<std::mutex> g(lock_);
+        return collected;
+    }
+
   private:
     // Sleeps up to `d`; false when the server is stopping.
     bool waitFor(std::chrono::milliseconds d) {
@@ -126,6 +150,9 @@ class TestHttpServer {
         return !stopping_;
     }
 
+    std::mutex lock_;
+    std::vector<std::string> installQueries;
+    std::vector<std::string> collected;
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
