@@ -17,11 +17,11 @@ struct StartupSettings {
     std::optional<std::string> configUrl;
     std::optional<std::string> timeUrl;
     std::optional<std::string> probeUrl;
-    // Social Graph base address, analytics collector, install-count server.
-    std::optional<std::string> graphUrl;
-    std::optional<std::string> analyticsUrl;
-    std::optional<std::string> trackServer;
     bool offline = false;
+    // Social Graph base address, analytics collector, install-count server.
+    std::optional<std::string> graphUrl = std::nullopt;
+    std::optional<std::string> analyticsUrl = std::nullopt;
+    std::optional<std::string> trackServer = std::nullopt;
 };
 
 // The settings in effect: the base scene's, then the data folder's "settings.json", then the
