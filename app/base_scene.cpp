@@ -23,6 +23,9 @@
 #include "framework/toast_popup_script.hpp"
 #include "platform/measurement_service.hpp"
 #include "platform/network_reachability.hpp"
+#include "platform/social_sdk.hpp"
+#include "social/google_play_games_handler.hpp"
+#include "social/gpgs_ids.hpp"
 
 using engine::GameObject;
 using nlohmann::json;
@@ -130,6 +133,14 @@ void buildMeasurementServices(const json& data, const EffectiveStartup& settings
     installs->initializeOnStart = boolOf(data, "countInstallOnStart", true);
 }
 
+// The social network's SDK settings and the game-services handler.
+void buildSocialServices(const GameContent& content, const EffectiveStartup& settings) {
+    platform::SocialSdk& social = platform::SocialSdk::instance();
+    social.setGraphBaseUrl(outsideAddress("social Graph API", settings.graphUrl, settings.offline));
+    GPGSIds::Load(content.framework.gpgsIds, "framework/gpgs_ids.json");
+    survivor("GooglePlayGamesHandler")->addComponent<GooglePlayGamesHandler>();
+}
+
 }  // namespace
 
 EffectiveStartup resolveStartup(const json& sceneSettings, const StartupSettings& flags) {
@@ -223,6 +234,7 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
 
     // 4. The measurement services. Each outside address is off until one is set.
     buildMeasurementServices(section("analytics"), settings);
+    buildSocialServices(content, settings);
 
     // 5. The toast panel.
     if (!content.framework.toast.is_null()) {

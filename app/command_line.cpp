@@ -100,6 +100,12 @@ void addFlags(OptionParser& p, CommandLine& c) {
     address("--probe-url", run.startup.probeUrl,
             "page the connectivity probe asks (default: the configuration's address)");
     p.flag("--offline", run.startup.offline, "no network at all: nothing leaves the machine");
+    address("--graph-url", run.startup.graphUrl,
+            "base address of the social network's Graph API (default: off)");
+    address("--analytics-url", run.startup.analyticsUrl,
+            "collector that gets every analytics event as a JSON line (default: off)");
+    address("--track-server", run.startup.trackServer,
+            "base address of the install counter (default: off)");
     p.flag("--help", c.help, "print this help");
     p.alias("-h", "--help");
 }

@@ -232,5 +232,6 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     };
     c.framework.toast = page("toast", "ui/toast.json");
     c.framework.loading = page("loading", "ui/loading.json");
+    c.framework.gpgsIds = readUiSettings(c.framework.folder / "gpgs_ids.json");
     return c;
 }

@@ -70,8 +70,9 @@ struct GameContent {
     struct FrameworkDocuments {
         std::filesystem::path folder;
         nlohmann::json scene = nlohmann::json::object();
-        nlohmann::json toast;    // null when unreadable
-        nlohmann::json loading;  // null when unreadable
+        nlohmann::json toast;                               // null when unreadable
+        nlohmann::json loading;                             // null when unreadable
+        nlohmann::json gpgsIds = nlohmann::json::object();  // the game-services identifiers
     };
     FrameworkDocuments framework;
 

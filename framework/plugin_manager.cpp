@@ -15,6 +15,7 @@
 #include "framework/toast_popup_script.hpp"
 #include "platform/network_reachability.hpp"
 #include "platform/url_opener.hpp"
+#include "social/google_play_games_handler.hpp"
 
 PluginManager* PluginManager::Instance = nullptr;
 
@@ -247,6 +248,53 @@ void PluginManager::LoadNextScene() {
                   NextScene);
     if (nextSceneAt < 0) nextSceneAt = engine::Time::unscaledTime();
     engine::SceneManager::loadScene(NextScene);
+}
+
+// ---- game services ----
+
+void PluginManager::ShowLeaderboard() {
+    if (auto* g = GooglePlayGamesHandler::Instance)
+        g->SignIn(GooglePlayGamesHandler::SignInType::LEADERBOARD);
+}
+
+void PluginManager::ShowAcheivments() {
+    if (auto* g = GooglePlayGamesHandler::Instance)
+        g->SignIn(GooglePlayGamesHandler::SignInType::ACHEIVMENTS);
+}
+
+void PluginManager::UnlockAchievment(const std::string& achievementId) {
+    if (auto* g = GooglePlayGamesHandler::Instance) g->ReportProgress(achievementId, 100.0);
+}
+
+void PluginManager::PushScoreToLeaderboard(const std::string& leaderboardId, std::int64_t score) {
+    if (auto* g = GooglePlayGamesHandler::Instance) g->ReportScore(leaderboardId, score);
+}
+
+void PluginManager::GoogleSignIn() {
+    auto* g = GooglePlayGamesHandler::Instance;
+    if (!g) return;
+    if (g->isSignIn) {
+        g->Logout();
+    } else {
+        g->SignIn(GooglePlayGamesHandler::SignInType::NONE);
+    }
+}
+
+void PluginManager::GoogleSignInOnStart() {
+    if (auto* g = GooglePlayGamesHandler::Instance)
+        g->SignIn(GooglePlayGamesHandler::SignInType::NONE);
+}
+
+void PluginManager::OnSignIn(bool signedIn) {
+    spdlog::debug("hub: game services signed in: {}", signedIn);
+}
+
+void PluginManager::OnSignOut(bool signedIn) {
+    spdlog::debug("hub: game services signed out: {}", !signedIn);
+}
+
+void PluginManager::LoadGameSceneAfterCloud() {
+    LoadNextScene();
 }
 
 // ---- services ----

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,6 +97,20 @@ class PluginManager : public engine::Behaviour {
     void RateUS();
     // Downloads the picture at the configuration's ExitGame.gameLink into gameExitTexture.
     engine::Routine loadExitGameTexture();
+    // ---- game services (each does nothing without the game-services handler) ----
+    void ShowLeaderboard();
+    void ShowAcheivments();
+    void UnlockAchievment(const std::string& achievementId);
+    void PushScoreToLeaderboard(const std::string& leaderboardId, std::int64_t score);
+    // Signs out when signed in, else signs in silently.
+    void GoogleSignIn();
+    void GoogleSignInOnStart();
+    // The game-services handler after a sign-in and a sign-out.
+    void OnSignIn(bool signedIn);
+    void OnSignOut(bool signedIn);
+    // The game scene after the cloud copy was synchronised.
+    void LoadGameSceneAfterCloud();
+
     // Writes the default configuration records as JSON text to the log (a developer tool).
     void CreateDefaultServerJSON();
 

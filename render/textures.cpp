@@ -3,8 +3,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <epoxy/gl.h>
+
+#include <unordered_map>
 #include <unordered_set>
 
+#include "engine/picture_store.hpp"
 #include "render/scene_renderer.hpp"
 
 namespace render {
@@ -29,11 +33,49 @@ bool parseThumb(const std::string& name, std::string& model, engine::Color& body
     cabin = engine::Color::fromHex(c.c_str());
     return true;
 }
+// "picture:<name>": a picture from engine::PictureStore, uploaded once per revision. The
+// textures belong to the renderer that made them; a new renderer (a new context) starts over.
+unsigned int storedPicture(SceneRenderer* renderer, const std::string& name) {
+    struct Uploaded {
+        GLuint texture = 0;
+        std::uint64_t revision = 0;
+    };
+    static SceneRenderer* owner = nullptr;
+    static std::unordered_map<std::string, Uploaded> uploaded;
+    if (owner != renderer) {
+        uploaded.clear();
+        owner = renderer;
+    }
+    auto picture = engine::PictureStore::get(name.substr(8));
+    auto it = uploaded.find(name);
+    if (!picture) {
+        if (it != uploaded.end()) {
+            glDeleteTextures(1, &it->second.texture);
+            uploaded.erase(it);
+        }
+        return 0;
+    }
+    if (it != uploaded.end() && it->second.revision == picture->revision) return it->second.texture;
+    Uploaded& u = uploaded[name];
+    if (!u.texture) glGenTextures(1, &u.texture);
+    glBindTexture(GL_TEXTURE_2D, u.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, picture->rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    u.revision = picture->revision;
+    return u.texture;
+}
+
 }  // namespace
 
 unsigned int uiTexture(const std::string& name) {
     SceneRenderer* r = SceneRenderer::active();
     if (!r) return 0;
+    // A picture that has not arrived yet draws nothing and is not worth a warning.
+    if (name.rfind("picture:", 0) == 0) return storedPicture(r, name);
     std::string model;
     engine::Color body, cabin;
     if (parseThumb(name, model, body, cabin))

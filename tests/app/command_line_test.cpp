@@ -32,43 +32,46 @@ const std::string kInt32 = "from -2147483648 to 2147483647";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadCommandLine,
-    ::testing::Values(BadLine{{"--autoplay", "-1"}, {"--autoplay", "'-1'", kLevels}},
-                      BadLine{{"--autoplay", "0"}, {"--autoplay", "'0'", kLevels}},
-                      BadLine{{"--autoplay", "1e99"}, {"--autoplay", "'1e99'", kLevels}},
-                      BadLine{{"--autoplay", "3x"}, {"--autoplay", "'3x'", kLevels}},
-                      BadLine{{"--autoplay", "2147483647"},
-                              {"--autoplay", "'2147483647'", kLevels}},
-                      BadLine{{"--autoplay", "99999999999999999999999"}, {"--autoplay", kLevels}},
-                      BadLine{{"--autoplay", " 3"}, {"--autoplay", kLevels}},
-                      BadLine{{"--autoplay", "+3"}, {"--autoplay", kLevels}},
-                      BadLine{{"--autoplay", ""}, {"--autoplay", "''", kLevels}},
-                      BadLine{{"--autoplay"}, {"--autoplay", "needs a value"}},
-                      BadLine{{"--seed", "12abc"}, {"--seed", "'12abc'", kSeed}},
-                      BadLine{{"--seed", "-1"}, {"--seed", "'-1'", kSeed}},
-                      BadLine{{"--seed", "4294967296"}, {"--seed", kSeed}},
-                      BadLine{{"--pref", "GCOins=5x"}, {"--pref", "'GCOins=5x'", kInt32}},
-                      BadLine{{"--pref", "GCOins=2147483648"}, {"--pref", kInt32}},
-                      BadLine{{"--pref", "=5"}, {"--pref", "KEY"}},
-                      BadLine{{"--pref", "GCOins"}, {"--pref", "KEY"}},
-                      BadLine{{"--pref-str", "=x"}, {"--pref-str", "KEY"}},
-                      BadLine{{"--size", "12x34x56"}, {"--size", "'12x34x56'", "from 1 to 8192"}},
-                      BadLine{{"--size", "0x720"}, {"--size", "from 1 to 8192"}},
-                      BadLine{{"--size", "1280"}, {"--size", "WIDTHxHEIGHT"}},
-                      BadLine{{"--size", "x"}, {"--size", "WIDTHxHEIGHT"}},
-                      BadLine{{"--frames", "0"}, {"--frames", "'0'"}},
-                      BadLine{{"--data-dir", ""}, {"--data-dir", "non-empty"}},
-                      BadLine{{"--data-dir="}, {"--data-dir", "non-empty"}},
-                      BadLine{{"--report", ""}, {"--report", "non-empty"}},
-                      BadLine{{"--screenshot", ""}, {"--screenshot", "non-empty"}},
-                      BadLine{{"--headless=yes"}, {"--headless", "takes no value"}},
-                      BadLine{{"--bogus"}, {"unknown argument", "'--bogus'"}},
-                      BadLine{{"--headless", "prefs"}, {"unknown argument", "'prefs'"}},
-                      BadLine{{"--seed", "1\n2"}, {"--seed", "'1\\x0a2'"}},
-                      BadLine{{"--config-url", "file:///etc/passwd"},
-                              {"--config-url", "'file:///etc/passwd'", "http:// or https://"}},
-                      BadLine{{"--time-url", "127.0.0.1/time.php"}, {"--time-url", "http://"}},
-                      BadLine{{"--probe-url"}, {"--probe-url", "needs a value"}},
-                      BadLine{{"--offline=1"}, {"--offline", "takes no value"}}));
+    ::testing::Values(
+        BadLine{{"--autoplay", "-1"}, {"--autoplay", "'-1'", kLevels}},
+        BadLine{{"--autoplay", "0"}, {"--autoplay", "'0'", kLevels}},
+        BadLine{{"--autoplay", "1e99"}, {"--autoplay", "'1e99'", kLevels}},
+        BadLine{{"--autoplay", "3x"}, {"--autoplay", "'3x'", kLevels}},
+        BadLine{{"--autoplay", "2147483647"}, {"--autoplay", "'2147483647'", kLevels}},
+        BadLine{{"--autoplay", "99999999999999999999999"}, {"--autoplay", kLevels}},
+        BadLine{{"--autoplay", " 3"}, {"--autoplay", kLevels}},
+        BadLine{{"--autoplay", "+3"}, {"--autoplay", kLevels}},
+        BadLine{{"--autoplay", ""}, {"--autoplay", "''", kLevels}},
+        BadLine{{"--autoplay"}, {"--autoplay", "needs a value"}},
+        BadLine{{"--seed", "12abc"}, {"--seed", "'12abc'", kSeed}},
+        BadLine{{"--seed", "-1"}, {"--seed", "'-1'", kSeed}},
+        BadLine{{"--seed", "4294967296"}, {"--seed", kSeed}},
+        BadLine{{"--pref", "GCOins=5x"}, {"--pref", "'GCOins=5x'", kInt32}},
+        BadLine{{"--pref", "GCOins=2147483648"}, {"--pref", kInt32}},
+        BadLine{{"--pref", "=5"}, {"--pref", "KEY"}},
+        BadLine{{"--pref", "GCOins"}, {"--pref", "KEY"}},
+        BadLine{{"--pref-str", "=x"}, {"--pref-str", "KEY"}},
+        BadLine{{"--size", "12x34x56"}, {"--size", "'12x34x56'", "from 1 to 8192"}},
+        BadLine{{"--size", "0x720"}, {"--size", "from 1 to 8192"}},
+        BadLine{{"--size", "1280"}, {"--size", "WIDTHxHEIGHT"}},
+        BadLine{{"--size", "x"}, {"--size", "WIDTHxHEIGHT"}},
+        BadLine{{"--frames", "0"}, {"--frames", "'0'"}},
+        BadLine{{"--data-dir", ""}, {"--data-dir", "non-empty"}},
+        BadLine{{"--data-dir="}, {"--data-dir", "non-empty"}},
+        BadLine{{"--report", ""}, {"--report", "non-empty"}},
+        BadLine{{"--screenshot", ""}, {"--screenshot", "non-empty"}},
+        BadLine{{"--headless=yes"}, {"--headless", "takes no value"}},
+        BadLine{{"--bogus"}, {"unknown argument", "'--bogus'"}},
+        BadLine{{"--headless", "prefs"}, {"unknown argument", "'prefs'"}},
+        BadLine{{"--seed", "1\n2"}, {"--seed", "'1\\x0a2'"}},
+        BadLine{{"--config-url", "file:///etc/passwd"},
+                {"--config-url", "'file:///etc/passwd'", "http:// or https://"}},
+        BadLine{{"--time-url", "127.0.0.1/time.php"}, {"--time-url", "http://"}},
+        BadLine{{"--probe-url"}, {"--probe-url", "needs a value"}},
+        BadLine{{"--offline=1"}, {"--offline", "takes no value"}},
+        BadLine{{"--graph-url", "ftp://127.0.0.1/"}, {"--graph-url", "http://"}},
+        BadLine{{"--analytics-url", ""}, {"--analytics-url", "http://"}},
+        BadLine{{"--track-server", "javascript:alert(1)"}, {"--track-server", "http://"}}));
 
 TEST(CommandLine, GoodLinesFillTheOptions) {
     const app::CommandLine cl = app::CommandLine::parse({"--headless",
@@ -94,7 +97,12 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
                                                          "--config-url",
                                                          "http://127.0.0.1:8080/BaseData.txt",
                                                          "--time-url=https://t.example/time.php",
-                                                         "--offline"});
+                                                         "--offline",
+                                                         "--graph-url",
+                                                         "http://127.0.0.1:9001",
+                                                         "--analytics-url=http://127.0.0.1:9002/c",
+                                                         "--track-server",
+                                                         "https://127.0.0.1:9003"});
     ASSERT_EQ(cl.exitCode, 0) << cl.error;
     EXPECT_EQ(cl.mode, app::CommandLine::Mode::Headless);
     EXPECT_EQ(cl.autoplay, 1000);
@@ -116,6 +124,9 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
     EXPECT_EQ(run.startup.timeUrl, "https://t.example/time.php");
     EXPECT_FALSE(run.startup.probeUrl);
     EXPECT_TRUE(run.startup.offline);
+    EXPECT_EQ(run.startup.graphUrl, "http://127.0.0.1:9001");
+    EXPECT_EQ(run.startup.analyticsUrl, "http://127.0.0.1:9002/c");
+    EXPECT_EQ(run.startup.trackServer, "https://127.0.0.1:9003");
 }
 
 TEST(CommandLine, ChoosesTheMode) {

@@ -1,0 +1,54 @@
+#include "engine/picture_store.hpp"
+
+#include <map>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+struct Store {
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<const StoredPicture>> pictures;
+    std::uint64_t nextRevision = 1;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+}  // namespace
+
+bool PictureStore::put(const std::string& name, int width, int height,
+                       std::vector<std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192 ||
+        rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return false;
+    auto p = std::make_shared<StoredPicture>();
+    p->width = width;
+    p->height = height;
+    p->rgba = std::move(rgba);
+    std::lock_guard<std::mutex> g(store().lock);
+    p->revision = store().nextRevision++;
+    store().pictures[name] = std::move(p);
+    return true;
+}
+
+std::shared_ptr<const StoredPicture> PictureStore::get(const std::string& name) {
+    std::lock_guard<std::mutex> g(store().lock);
+    auto it = store().pictures.find(name);
+    return it == store().pictures.end() ? nullptr : it->second;
+}
+
+void PictureStore::remove(const std::string& name) {
+    std::lock_guard<std::mutex> g(store().lock);
+    store().pictures.erase(name);
+}
+
+void PictureStore::clear() {
+    std::lock_guard<std::mutex> g(store().lock);
+    store().pictures.clear();
+}
+
+}  // namespace engine
