@@ -17,6 +17,8 @@
 
 #include "engine/components.hpp"
 #include "engine/mixer_core.hpp"
+#include "engine/mixer_settings.hpp"
+#include "engine/object.hpp"
 #include "engine/runtime.hpp"
 
 namespace engine {
@@ -27,7 +29,7 @@ constexpr int kDeviceRate = 48000;
 constexpr int kDeviceFrames = 1024;
 
 struct Command {
-    enum class Kind { StartClip, StopClip, OneShot, StopSource, Params };
+    enum class Kind { StartClip, StopClip, OneShot, StopSource, Params, Spatial };
     Kind kind;
     std::uint64_t source;
     const ClipData* clip = nullptr;
@@ -35,6 +37,7 @@ struct Command {
     bool loop = false;
     float pitch = 1, volume = 1, scale = 1;
     bool mute = false;
+    float pan = 0, gain = 1;
 };
 
 }  // namespace
@@ -53,6 +56,11 @@ struct AudioMixer::Impl {
     SDL_AudioDeviceID device = 0;
     bool open = false;
     std::filesystem::path folder;
+    MixerSettings settings;
+    // The listener's place this frame: the main camera, if there is one.
+    bool haveListener = false;
+    Vector3 listenerPosition;
+    Quaternion listenerInverse;
     std::unordered_map<std::string, std::unique_ptr<ClipData>> clips;  // null: missing or bad
     std::unordered_map<ObjectId, Tracked> sources;
     std::vector<Command> commands;
@@ -88,6 +96,7 @@ struct AudioMixer::Impl {
                          path.string(), error);
             return nullptr;
         }
+        settings.applyTo(name, *clip);
         slot = std::move(clip);
         return slot.get();
     }
@@ -137,6 +146,14 @@ struct AudioMixer::Impl {
         p.volume = s.volume;
         p.mute = s.mute;
         commands.push_back(p);
+        // A positioned source (a traffic horn) is heard from where it is, seen from the camera.
+        Command where{Command::Kind::Spatial, id};
+        if (haveListener && settings.isSpatial(s.clip.name)) {
+            const Vector3 local =
+                listenerInverse * (object.transform().position() - listenerPosition);
+            settings.place(local.x, local.y, local.z, where.pan, where.gain);
+        }
+        commands.push_back(where);
     }
 
     void apply(const Command& c) {
@@ -155,6 +172,9 @@ struct AudioMixer::Impl {
                 break;
             case Command::Kind::Params:
                 core.setSourceParams(c.source, c.loop, c.pitch, c.volume, c.mute);
+                break;
+            case Command::Kind::Spatial:
+                core.setSourceSpatial(c.source, c.pan, c.gain);
                 break;
         }
     }
@@ -189,9 +209,10 @@ bool AudioMixer::open(const std::string& soundFolder) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    impl_->settings = MixerSettings::load(std::filesystem::path(soundFolder) / "mix.json");
     {
         std::lock_guard<std::mutex> guard(impl_->lock);
-        impl_->core = MixerCore(have.freq);
+        impl_->core = MixerCore(have.freq, impl_->settings.master);
     }
     impl_->folder = soundFolder;
     impl_->device = device;
@@ -204,7 +225,8 @@ bool AudioMixer::open(const std::string& soundFolder) {
 
 bool AudioMixer::openWithoutDevice(const std::string& soundFolder, int sampleRate) {
     close();
-    impl_->core = MixerCore(sampleRate);
+    impl_->settings = MixerSettings::load(std::filesystem::path(soundFolder) / "mix.json");
+    impl_->core = MixerCore(sampleRate, impl_->settings.master);
     impl_->folder = soundFolder;
     impl_->open = true;
     return true;
@@ -217,7 +239,7 @@ void AudioMixer::close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         impl_->device = 0;
     }
-    impl_->core = MixerCore(impl_->core.outputRate());
+    impl_->core = MixerCore(impl_->core.outputRate(), impl_->settings.master);
     impl_->sources.clear();
     impl_->clips.clear();
     impl_->open = false;
@@ -252,7 +274,13 @@ void AudioMixer::update() {
     Runtime* runtime = Runtime::currentOrNull();
     m.commands.clear();
     ++m.pass;
+    m.haveListener = false;
     if (runtime) {
+        if (Camera* cam = Camera::mainCamera()) {
+            m.haveListener = true;
+            m.listenerPosition = cam->transform().position();
+            m.listenerInverse = cam->transform().rotation().inverse();
+        }
         // The walk (and any clip loading) runs outside the lock; only the batch takes it.
         runtime->forEachObject([&m](GameObject& object) {
             for (const auto& c : object.components())

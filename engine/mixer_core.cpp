@@ -118,7 +118,115 @@ bool decodeWav(const std::vector<std::uint8_t>& bytes, ClipData& out, std::strin
     return false;
 }
 
-MixerCore::MixerCore(int outputRate) : outputRate_(std::max(1, outputRate)) {}
+namespace {
+
+// The resampler: a 32-tap Kaiser-windowed sinc, tabulated at 128 sub-sample phases (linear
+// between them) for a few cut-offs. Reading a clip slower than the output rate cuts at the
+// clip's own Nyquist frequency, so no images of it reach the output; reading it faster cuts
+// lower, at the output's Nyquist frequency, so little folds back.
+constexpr int kTaps = 32;
+constexpr int kHalfTaps = kTaps / 2;
+constexpr int kTablePhases = 128;
+constexpr std::array<double, 9> kBankSteps = {1, 1.5, 2, 3, 4, 6, 8, 12, 16};
+
+struct ResamplerTables {
+    // [bank][phase 0..kTablePhases][tap]
+    std::vector<float> coefficients;
+    ResamplerTables() {
+        coefficients.resize(kBankSteps.size() * (kTablePhases + 1) * kTaps);
+        const double beta = 7.0;
+        auto i0 = [](double x) {
+            double sum = 1, term = 1;
+            for (int k = 1; k < 40; ++k) {
+                term *= (x / (2 * k)) * (x / (2 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        const double norm = i0(beta);
+        for (std::size_t b = 0; b < kBankSteps.size(); ++b) {
+            const double cut = 1.0 / kBankSteps[b];
+            for (int p = 0; p <= kTablePhases; ++p) {
+                const double t = static_cast<double>(p) / kTablePhases;
+                float* row =
+                    &coefficients[(b * (kTablePhases + 1) + static_cast<std::size_t>(p)) * kTaps];
+                double sum = 0;
+                for (int j = 0; j < kTaps; ++j) {
+                    const double d = (j - (kHalfTaps - 1)) - t;  // taps sit at i0-15 .. i0+16
+                    const double x = 3.14159265358979323846 * cut * d;
+                    const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(x) / x;
+                    const double r = d / kHalfTaps;
+                    const double w =
+                        std::abs(r) >= 1 ? 0.0 : i0(beta * std::sqrt(1 - r * r)) / norm;
+                    row[j] = static_cast<float>(cut * sinc * w);
+                    sum += row[j];
+                }
+                // Unity gain at DC in every phase: a constant reads back exactly.
+                for (int j = 0; j < kTaps; ++j) row[j] = static_cast<float>(row[j] / sum);
+            }
+        }
+    }
+    const float* bank(double step) const {
+        std::size_t b = 0;
+        while (b + 1 < kBankSteps.size() && kBankSteps[b] < step) ++b;
+        return &coefficients[b * (kTablePhases + 1) * kTaps];
+    }
+};
+
+const ResamplerTables& resamplerTables() {
+    static const ResamplerTables tables;
+    return tables;
+}
+
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+
+}  // namespace
+
+MixerCore::MixerCore(int outputRate, const MasterSettings& master)
+    : outputRate_(std::max(1, outputRate)), master_(master) {
+    resamplerTables();  // built once, before any audio thread needs it
+    const float fade = std::clamp(finiteOr(master.fadeSeconds, 0.006f), 0.0f, 1.0f);
+    fadeFrames_ =
+        std::max(1, static_cast<int>(std::lround(fade * static_cast<float>(outputRate_))));
+    masterGain_ = std::pow(10.0f, std::clamp(finiteOr(master.gainDb, 0.0f), -60.0f, 24.0f) / 20);
+    if (master.limiter) {
+        const float look = std::clamp(finiteOr(master.lookaheadSeconds, 0.0015f), 0.0f, 0.01f);
+        lookahead_ =
+            std::clamp(static_cast<int>(std::lround(look * static_cast<float>(outputRate_))), 1,
+                       kMaxLookahead);
+        ceiling_ =
+            std::pow(10.0f, std::clamp(finiteOr(master.ceilingDb, -2.0f), -40.0f, 0.0f) / 20);
+        const float release = std::clamp(finiteOr(master.releaseSeconds, 0.15f), 0.001f, 5.0f);
+        releaseCoef_ = std::exp(-1.0f / (release * static_cast<float>(outputRate_)));
+        need_.fill(1.0f);
+        held_.fill(1.0f);
+        heldSum_ = lookahead_;
+    }
+}
+
+void MixerCore::release(Voice& v) {
+    if (!v.active) return;
+    v.active = false;
+    if (v.gain[0] == 0.0f && v.gain[1] == 0.0f && v.rampLeft == 0) return;  // silent already
+    Voice* slot = nullptr;
+    for (Voice& t : tails_) {
+        if (!t.active) {
+            slot = &t;
+            break;
+        }
+        if (!slot || t.startOrder < slot->startOrder) slot = &t;  // the oldest tail gives way
+    }
+    *slot = v;
+    slot->active = true;
+    slot->loop = v.loop;
+    for (int ch = 0; ch < 2; ++ch) {
+        slot->target[ch] = 0.0f;
+        slot->step[ch] = -v.gain[ch] / static_cast<float>(fadeFrames_);
+    }
+    slot->rampLeft = fadeFrames_;
+}
 
 MixerCore::Voice* MixerCore::allocate() {
     Voice* oldestShot = nullptr;
@@ -128,43 +236,77 @@ MixerCore::Voice* MixerCore::allocate() {
         if (v.oneShot && (!oldestShot || v.startOrder < oldestShot->startOrder)) oldestShot = &v;
         if (!oldest || v.startOrder < oldest->startOrder) oldest = &v;
     }
-    return oldestShot ? oldestShot : oldest;
+    Voice* victim = oldestShot ? oldestShot : oldest;
+    // A stolen clip voice is over for its source; it fades out rather than cutting off.
+    if (!victim->oneShot) finish(*victim);
+    release(*victim);
+    return victim;
+}
+
+bool MixerCore::makeRoomFor(const ClipData* clip, bool oneShot) {
+    if (oneShot && clip->retriggerSeconds > 0) {
+        const auto gap = static_cast<std::uint64_t>(std::max(0.0f, clip->retriggerSeconds) *
+                                                    static_cast<float>(outputRate_));
+        for (const Voice& v : voices_)
+            if (v.active && v.clip == clip && clock_ - v.startFrame < gap) return false;
+    }
+    if (clip->maxVoices > 0) {
+        for (;;) {
+            int count = 0;
+            Voice* oldest = nullptr;
+            for (Voice& v : voices_) {
+                if (!v.active || v.clip != clip) continue;
+                ++count;
+                if (!oldest || v.startOrder < oldest->startOrder) oldest = &v;
+            }
+            if (count < clip->maxVoices || !oldest) break;
+            if (!oldest->oneShot) finish(*oldest);
+            release(*oldest);
+        }
+    }
+    return true;
 }
 
 void MixerCore::startClip(std::uint64_t source, std::uint32_t generation, const ClipData* clip,
                           bool loop) {
     stopClip(source);
     if (!clip || clip->frameCount() == 0) return;
+    makeRoomFor(clip, false);
     Voice* v = allocate();
     *v = Voice{};
     v->clip = clip;
     v->source = source;
     v->generation = generation;
     v->startOrder = nextOrder_++;
+    v->startFrame = clock_;
     v->loop = loop;
     v->active = true;
+    retarget(*v);
 }
 
 void MixerCore::stopClip(std::uint64_t source) {
     for (Voice& v : voices_)
-        if (v.active && !v.oneShot && v.source == source) v.active = false;
+        if (v.active && !v.oneShot && v.source == source) release(v);
 }
 
 void MixerCore::startOneShot(std::uint64_t source, const ClipData* clip, float volumeScale) {
     if (!clip || clip->frameCount() == 0) return;
+    if (!makeRoomFor(clip, true)) return;
     Voice* v = allocate();
     *v = Voice{};
     v->clip = clip;
     v->source = source;
     v->startOrder = nextOrder_++;
-    v->scale = std::max(0.0f, volumeScale);
+    v->startFrame = clock_;
+    v->scale = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
     v->oneShot = true;
     v->active = true;
+    retarget(*v);
 }
 
 void MixerCore::stopSource(std::uint64_t source) {
     for (Voice& v : voices_)
-        if (v.active && v.source == source) v.active = false;
+        if (v.active && v.source == source) release(v);
 }
 
 void MixerCore::setSourceParams(std::uint64_t source, bool loop, float pitch, float volume,
@@ -177,37 +319,71 @@ void MixerCore::setSourceParams(std::uint64_t source, bool loop, float pitch, fl
         v.pitch = p;
         v.volume = vol;
         v.mute = mute;
+        retarget(v);
     }
 }
 
-float MixerCore::targetGain(const Voice& v) const {
-    if (v.mute) return 0.0f;
-    const float listener = std::isfinite(listenerVolume_) ? std::max(0.0f, listenerVolume_) : 0;
-    return v.volume * v.scale * listener;
+void MixerCore::setSourceSpatial(std::uint64_t source, float pan, float gain) {
+    const float p = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+    const float g = std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 0.0f;
+    for (Voice& v : voices_) {
+        if (!v.active || v.source != source) continue;
+        v.pan = p;
+        v.distanceGain = g;
+        retarget(v);
+    }
+}
+
+void MixerCore::setListenerVolume(float volume) {
+    const float l = std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f;
+    if (l == listenerVolume_) return;
+    listenerVolume_ = l;
+    for (Voice& v : voices_)
+        if (v.active) retarget(v);
+}
+
+void MixerCore::retarget(Voice& v) {
+    float base = 0.0f;
+    if (!v.mute) base = v.volume * v.scale * listenerVolume_ * v.clip->gain * v.distanceGain;
+    std::array<float, 2> want{};
+    if (v.clip->channels == 2) {
+        want = {base * std::min(1.0f, 1.0f - v.pan), base * std::min(1.0f, 1.0f + v.pan)};
+    } else {
+        // Equal power, unity in the middle.
+        const float a = (v.pan + 1.0f) * 0.25f * 3.14159265f;
+        want = {base * 1.41421356f * std::cos(a), base * 1.41421356f * std::sin(a)};
+        if (v.pan == 0.0f) want = {base, base};
+    }
+    if (want == v.target) return;
+    v.target = want;
+    for (int ch = 0; ch < 2; ++ch)
+        v.step[ch] = (want[ch] - v.gain[ch]) / static_cast<float>(fadeFrames_);
+    v.rampLeft = fadeFrames_;
 }
 
 void MixerCore::finish(Voice& v) {
-    v.active = false;
     if (v.oneShot) return;
     if (finishedCount_ < kMaxFinished)
         finished_[static_cast<std::size_t>(finishedCount_++)] = {v.source, v.generation};
 }
 
-bool MixerCore::mixVoice(Voice& v, float* out, int frames) {
+bool MixerCore::mixVoice(Voice& v, float* out, int frames, bool fadingOut) {
     const ClipData& c = *v.clip;
     const std::size_t n = c.frameCount();
     const double length = static_cast<double>(n);
     const double step = static_cast<double>(v.pitch) * c.sampleRate / outputRate_;
-    const float target = targetGain(v);
-    if (v.fresh) {
-        v.gain = target;
-        v.fresh = false;
+    if (step <= 0.0) {
+        // A pitch of 0 holds the voice where it is, silent; a fade still runs out.
+        if (v.rampLeft > 0) {
+            const int k = std::min(v.rampLeft, frames);
+            v.rampLeft -= k;
+            for (int ch = 0; ch < 2; ++ch)
+                v.gain[ch] = v.rampLeft ? v.gain[ch] + v.step[ch] * k : v.target[ch];
+        }
+        return !(fadingOut && v.rampLeft == 0);
     }
-    const float start = v.gain;
-    const float slope = (target - start) / static_cast<float>(frames);
-    v.gain = target;
-    if (step <= 0.0) return true;  // a pitch of 0 holds the voice where it is, silent
-    if (start == 0.0f && target == 0.0f) {
+    if (v.rampLeft == 0 && v.gain[0] == 0.0f && v.gain[1] == 0.0f) {
+        if (fadingOut) return false;
         // Silent but still running: advance without touching the buffer.
         double pos = v.position + step * frames;
         if (pos >= length) {
@@ -217,32 +393,57 @@ bool MixerCore::mixVoice(Voice& v, float* out, int frames) {
         v.position = pos;
         return true;
     }
+    const float* bank = resamplerTables().bank(step);
     const float* s = c.samples.data();
     const bool stereo = c.channels == 2;
+    const auto ch = static_cast<std::size_t>(c.channels);
+    const auto signedN = static_cast<long long>(n);
     double pos = v.position;
+    float h[kTaps];
     for (int i = 0; i < frames; ++i) {
-        const std::size_t i0 = static_cast<std::size_t>(pos);
-        const float t = static_cast<float>(pos - static_cast<double>(i0));
-        std::size_t i1 = i0 + 1;
-        bool past = false;
-        if (i1 >= n) {
-            if (v.loop)
-                i1 = 0;
-            else
-                past = true;  // the sample after the last one is silence
-        }
-        const float g = start + slope * static_cast<float>(i + 1);
-        float l, r;
-        if (stereo) {
-            const float l1 = past ? 0.0f : s[2 * i1], r1 = past ? 0.0f : s[2 * i1 + 1];
-            l = s[2 * i0] + (l1 - s[2 * i0]) * t;
-            r = s[2 * i0 + 1] + (r1 - s[2 * i0 + 1]) * t;
+        const auto i0 = static_cast<long long>(pos);
+        const double phase = (pos - static_cast<double>(i0)) * kTablePhases;
+        const int p = std::min(kTablePhases - 1, static_cast<int>(phase));
+        const float f = static_cast<float>(phase - p);
+        const float* r0 = bank + static_cast<std::size_t>(p) * kTaps;
+        const float* r1 = r0 + kTaps;
+        for (int j = 0; j < kTaps; ++j) h[j] = r0[j] + (r1[j] - r0[j]) * f;
+        float l = 0, r = 0;
+        const long long first = i0 - (kHalfTaps - 1);
+        if (first >= 0 && first + kTaps <= signedN) {
+            const float* at = s + static_cast<std::size_t>(first) * ch;
+            if (stereo) {
+                for (int j = 0; j < kTaps; ++j) {
+                    l += h[j] * at[2 * j];
+                    r += h[j] * at[2 * j + 1];
+                }
+            } else {
+                for (int j = 0; j < kTaps; ++j) l += h[j] * at[j];
+                r = l;
+            }
         } else {
-            const float m1 = past ? 0.0f : s[i1];
-            l = r = s[i0] + (m1 - s[i0]) * t;
+            // Near an edge: a loop reads around it, a once-only clip has silence beyond it.
+            for (int j = 0; j < kTaps; ++j) {
+                long long k = first + j;
+                if (k < 0 || k >= signedN) {
+                    if (!v.loop) continue;
+                    k = ((k % signedN) + signedN) % signedN;
+                }
+                const float* at = s + static_cast<std::size_t>(k) * ch;
+                l += h[j] * at[0];
+                r += h[j] * at[stereo ? 1 : 0];
+            }
         }
-        out[2 * i] += l * g;
-        out[2 * i + 1] += r * g;
+        if (v.rampLeft > 0) {
+            v.gain[0] += v.step[0];
+            v.gain[1] += v.step[1];
+            if (--v.rampLeft == 0) {
+                v.gain = v.target;
+                if (fadingOut) return false;
+            }
+        }
+        out[2 * i] += l * v.gain[0];
+        out[2 * i + 1] += r * v.gain[1];
         pos += step;
         if (pos >= length) {
             if (!v.loop) return false;
@@ -253,14 +454,52 @@ bool MixerCore::mixVoice(Voice& v, float* out, int frames) {
     return true;
 }
 
+void MixerCore::limit(float* out, int frames) {
+    const float master = masterGain_;
+    if (lookahead_ == 0) {
+        for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i] * master, -1.0f, 1.0f);
+        return;
+    }
+    // Look-ahead peak limiter: each frame's needed gain is held for the look-ahead (a running
+    // minimum), released slowly, and averaged over the look-ahead, so the gain is already down
+    // when the peak leaves the delay line.
+    const int size = lookahead_;
+    for (int i = 0; i < frames; ++i) {
+        float l = out[2 * i] * master, r = out[2 * i + 1] * master;
+        if (!std::isfinite(l)) l = 0;
+        if (!std::isfinite(r)) r = 0;
+        const float peak = std::max(std::abs(l), std::abs(r));
+        need_[static_cast<std::size_t>(ring_)] = peak > ceiling_ ? ceiling_ / peak : 1.0f;
+        float lowest = 1.0f;
+        for (int k = 0; k < size; ++k)
+            lowest = std::min(lowest, need_[static_cast<std::size_t>(k)]);
+        envelope_ = lowest < envelope_ ? lowest : lowest + (envelope_ - lowest) * releaseCoef_;
+        heldSum_ += envelope_ - held_[static_cast<std::size_t>(ring_)];
+        held_[static_cast<std::size_t>(ring_)] = envelope_;
+        delay_[static_cast<std::size_t>(ring_)] = {l, r};
+        ring_ = ring_ + 1 == size ? 0 : ring_ + 1;
+        const auto& oldest = delay_[static_cast<std::size_t>(ring_)];
+        const float gain = std::min(1.0f, static_cast<float>(heldSum_ / size));
+        out[2 * i] = std::clamp(oldest[0] * gain, -1.0f, 1.0f);
+        out[2 * i + 1] = std::clamp(oldest[1] * gain, -1.0f, 1.0f);
+    }
+}
+
 void MixerCore::mix(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
+    for (Voice& v : tails_) {
+        if (v.active && !mixVoice(v, out, frames, true)) v.active = false;
+    }
     for (Voice& v : voices_) {
         if (!v.active) continue;
-        if (!mixVoice(v, out, frames)) finish(v);
+        if (!mixVoice(v, out, frames, false)) {
+            v.active = false;
+            finish(v);
+        }
     }
-    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    limit(out, frames);
+    clock_ += static_cast<std::uint64_t>(frames);
 }
 
 int MixerCore::takeFinished(FinishedClip* out, int capacity) {
@@ -276,6 +515,11 @@ int MixerCore::takeFinished(FinishedClip* out, int capacity) {
 int MixerCore::activeVoices() const {
     return static_cast<int>(
         std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; }));
+}
+
+int MixerCore::fadingVoices() const {
+    return static_cast<int>(
+        std::count_if(tails_.begin(), tails_.end(), [](const Voice& v) { return v.active; }));
 }
 
 int MixerCore::voicesOf(std::uint64_t source) const {

@@ -4,7 +4,12 @@
 #include <charconv>
 #include <chrono>
 
+#include "race/ai_track2.hpp"
+#include "race/ai_vehicle.hpp"
+#include "race/cameraa.hpp"
 #include "race/game_controller.hpp"
+#include "race/player.hpp"
+#include "race/re_use_pooler.hpp"
 
 using engine::Prefs;
 
@@ -133,4 +138,21 @@ void GameController::ResetStatics() {
     main = nullptr;
     currentlevel = 0;
     isbonuslevel = false;
+    // The race statics of the other parts, as a fresh start has them.
+    Player::currentid = 0;
+    Player::playerdirection = 0;
+    Player::maxspeed = 2;
+    Cameraa::id = 0;
+    Cameraa::stopcam = false;
+    AIVehicle::respawntimer = 2;
+    AIVehicle::oppspeed = 0.1f;
+    AIVehicle::forwardleftdist = 0;
+    AIVehicle::revleftdist = 5.4f;
+    AIVehicle::AiOvertaking = false;
+    AITrack2::isrunning = false;
+    AITrack2::IsInPlayerDirection = true;
+    AITrack2::trackdistance = 5;
+    AITrack2::trackside = 1;
+    ReUsePooler::themeno = 0;
+    ReUsePooler::themechangecounter = 0;
 }

@@ -8,9 +8,9 @@ only read them. Python 3 standard library only.
     python3 tools/gen_sounds.py [output folder]
 
 Music loops are rendered into a circular buffer (note tails wrap to the start) and filtered in
-two passes around the loop, so they repeat without a seam. The engine loop is a whole number of
-firing cycles for the same reason; the player plays it at pitch 0.25, so it is authored four
-times higher (and at 44.1 kHz) than it is heard.
+two passes around the loop, so they repeat without a seam. The engine loop places its firings
+around a circular buffer for the same reason; the player plays it at pitch 0.25, so it is
+authored four times higher (and at 44.1 kHz) than it is heard.
 """
 
 import math
@@ -365,7 +365,8 @@ def gameplay():
             duck[(s + i) % n] = min(duck[(s + i) % n], 0.45 + 0.55 * (i / (0.18 * SR)) ** 0.7)
     bassbus = svf_loop(bassbus, 900.0, 0.9)
     mixbus = [d + (m + b) * u for d, m, b, u in zip(drums, music, bassbus, duck)]
-    return normalise(soft_clip(mixbus, 1.3), 0.6)
+    # Only the loudest kicks touch the gentle saturation; the rest stays clean.
+    return normalise(soft_clip(normalise(mixbus, 0.8), 0.9), 0.6)
 
 
 def menu():
@@ -600,37 +601,59 @@ def tyreskid():
 
 
 def engine_loop(sr=44100):
-    """A four-cylinder idle-to-cruise burble, authored four times higher than it is heard.
+    """A four-cylinder cruise, authored four times higher than it is heard.
 
-    Each firing is a short burst through the exhaust's resonances; a slow per-cycle wander and
-    grainy intake noise keep it from sounding like a buzzer. The loop holds a whole number of
-    cycles and the noise is filtered around the loop, so it repeats without a seam.
+    Each firing is a short burst through the exhaust's resonances, placed at a period that
+    wanders slowly and jitters a little from firing to firing, so three seconds of it (twelve
+    as heard) never settle into a buzz. Intake hiss rides on each firing and brings the
+    1-4 kHz (as heard) presence. The wander is periodic over the loop and every filter runs
+    around the loop, so it repeats without a seam; the mean is taken out last.
     """
-    period = 110  # samples per firing at 44.1 kHz: about 400 Hz, 100 Hz at pitch 0.25
-    cycles = 400
-    n = period * cycles
+    cycles = 1200
+    base = 110.0  # samples per firing at 44.1 kHz: about 400 Hz, 100 Hz at pitch 0.25
+    loop_rng = random.Random(7301)
+    periods = []
+    for c in range(cycles):
+        u = c / cycles
+        wander = 0.025 * math.sin(TAU * 3 * u) + 0.015 * math.sin(TAU * 7 * u + 1.3)
+        periods.append(base * (1.0 + wander) + loop_rng.uniform(-1.2, 1.2))
+    n = int(round(sum(periods)))
+    stretch = n / sum(periods)
     out = [0.0] * n
-    formants = [(1100.0, 0.004, 1.0), (2600.0, 0.0025, 0.45), (5200.0, 0.0012, 0.2)]
+    formants = [
+        (1300.0, 0.0040, 1.0),
+        (4400.0, 0.0022, 0.55),
+        (8200.0, 0.0014, 0.45),
+        (12500.0, 0.0009, 0.3),
+    ]
+    m = int(base * 3)
     pulse = []
-    m = period * 3
     for i in range(m):
         t = i / sr
         v = 0.0
         for f, d, a in formants:
             v += a * math.sin(TAU * f * t) * math.exp(-t / d)
-        pulse.append(v * min(1.0, i / 6.0))
+        pulse.append(v * min(1.0, i / 4.0))
+    # The low thump of a firing: one damped cycle at the firing rate.
+    thump = [math.sin(TAU * i / base) * math.exp(-i / (0.6 * base)) for i in range(m)]
+    hiss = svf_loop(noise(n), 7000.0, 0.8, "band", sr)
+    hiss_env = [0.0] * n
+    at = 0.0
     for c in range(cycles):
-        # Cylinder 1 is a little stronger, and the strength wanders slowly over the loop.
-        a = (1.0 if c % 4 == 0 else 0.8) * (0.85 + 0.15 * math.sin(TAU * 3 * c / cycles))
-        a *= rng.uniform(0.9, 1.1)
-        add(out, c * period, pulse, a, wrap=True)
-    # The low thump of each firing.
-    for i in range(n):
-        out[i] += 0.6 * math.sin(TAU * i / period) + 0.25 * math.sin(TAU * i / (2 * period))
-    grit = svf_loop(noise(n), 1800.0, 0.9, "band", sr)
-    out = [o + 0.35 * g for o, g in zip(out, grit)]
-    out = svf_loop(out, 7000.0, 0.7, "low", sr)
-    return normalise(soft_clip(out, 1.2), 0.45)
+        # Cylinder 1 is a little stronger; each firing varies a little in strength.
+        a = (1.0 if c % 4 == 0 else 0.82) * loop_rng.uniform(0.85, 1.15)
+        start = int(round(at))
+        add(out, start, pulse, a, wrap=True)
+        add(out, start, thump, 0.7 * a, wrap=True)
+        for i in range(int(base)):
+            hiss_env[(start + i) % n] += a * math.exp(-i / (0.3 * base))
+        at += periods[c] * stretch
+    out = [o + 0.5 * h * e for o, h, e in zip(out, hiss, hiss_env)]
+    out = svf_loop(out, 17000.0, 0.7, "low", sr)
+    out = soft_clip(normalise(out, 0.9), 1.0)
+    mean = sum(out) / n
+    out = [v - mean for v in out]
+    return normalise(out, 0.45)
 
 
 def lightsweep():

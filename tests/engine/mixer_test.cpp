@@ -1,5 +1,6 @@
 // The sound mixer: WAV decoding, the voice mixing math (pitch, loops, overlapping one-shots,
-// gains, clamping, the voice cap) and the main-thread side that follows the scene's sources.
+// gains, the voice cap), the resampler, fades, voice limits, pan, the master limiter, and the
+// main-thread side that follows the scene's sources.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/components.hpp"
+#include "engine/loudness_meter.hpp"
 #include "engine/mixer.hpp"
 #include "engine/mixer_core.hpp"
 #include "engine/object.hpp"
@@ -21,7 +24,16 @@
 namespace {
 
 using engine::ClipData;
+using engine::MasterSettings;
 using engine::MixerCore;
+
+constexpr double kPi = std::numbers::pi;
+
+// No fades and no limiter: what a voice reads reaches the output unchanged, at once.
+const MasterSettings kPlain{.fadeSeconds = 0, .limiter = false};
+// The resampler looks this many clip frames either side, so a once-only clip's first and last
+// frames read partly into the silence around it.
+constexpr int kEdge = 16;
 
 // ---- helpers ----
 
@@ -33,12 +45,41 @@ ClipData constantClip(float value, int frames, int rate = 48000, int channels = 
     return c;
 }
 
-// 0, 1/frames, 2/frames, ... so every output sample tells where the voice read.
+// A sine of `cycles` whole periods over `frames`, so it also loops without a seam.
+ClipData sineClip(int frames, double cycles, int rate = 48000, float amplitude = 0.5f) {
+    ClipData c;
+    c.sampleRate = rate;
+    for (int i = 0; i < frames; ++i)
+        c.samples.push_back(amplitude *
+                            static_cast<float>(std::sin(2 * kPi * cycles * i / frames)));
+    return c;
+}
+
+// 0, 1/frames, 2/frames, ...
 ClipData rampClip(int frames, int rate = 48000) {
     ClipData c;
     c.sampleRate = rate;
     for (int i = 0; i < frames; ++i) c.samples.push_back(static_cast<float>(i) / frames);
     return c;
+}
+
+// Power of one channel at `freq` (Goertzel), over frames [from, to).
+double powerAt(const std::vector<float>& out, double freq, int rate, size_t from, size_t to) {
+    const double w = 2 * kPi * freq / rate;
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * kPi * (i - from) / (to - from));
+        const double s0 = out[2 * i] * hann + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+}
+
+float largestStep(const std::vector<float>& out) {
+    float most = 0;
+    for (size_t i = 2; i < out.size(); ++i) most = std::max(most, std::abs(out[i] - out[i - 2]));
+    return most;
 }
 
 std::vector<float> mixFrames(MixerCore& core, int frames) {
@@ -267,14 +308,13 @@ TEST(MixerCore, PitchAndSampleRateSetTheDurationAndTheEndIsReportedOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "pitch " << c.pitch << ", " << c.clipRate << " → " << c.outRate);
-        MixerCore core(c.outRate);
+        MixerCore core(c.outRate, kPlain);
         const ClipData clip = constantClip(0.5f, c.clipFrames, c.clipRate);
         core.startClip(1, 7, &clip, false);
         core.setSourceParams(1, false, c.pitch, 1.0f, false);
         const auto out = mixFrames(core, 4000);
-        // Interpolating towards the silence after the last sample may add one frame.
         EXPECT_NEAR(audibleFrames(out), c.expectedFrames, 1);
-        EXPECT_FLOAT_EQ(out[0], 0.5f);
+        EXPECT_NEAR(out[2 * static_cast<size_t>(c.expectedFrames / 2)], 0.5f, 1e-4f);
         EXPECT_FALSE(core.clipPlaying(1));
         engine::FinishedClip done[4];
         ASSERT_EQ(core.takeFinished(done, 4), 1);
@@ -284,27 +324,67 @@ TEST(MixerCore, PitchAndSampleRateSetTheDurationAndTheEndIsReportedOnce) {
     }
 }
 
-TEST(MixerCore, ResamplesWithLinearInterpolation) {
-    MixerCore core(48000);
-    const ClipData clip = rampClip(100);
+TEST(MixerCore, ReadsBetweenSamplesAccurately) {
+    // A 1 kHz sine at 24 kHz read at half speed: every other output frame falls between two
+    // clip frames.
+    MixerCore core(48000, kPlain);
+    const ClipData clip = sineClip(2400, 100, 24000);
     core.startClip(1, 1, &clip, false);
-    core.setSourceParams(1, false, 0.5f, 1.0f, false);
-    const auto out = mixFrames(core, 64);
-    for (int i = 0; i < 64; ++i) {
-        EXPECT_NEAR(out[2 * i], 0.005f * i, 1e-6f) << "frame " << i;
+    const auto out = mixFrames(core, 2000);
+    for (int i = 2 * kEdge; i < 2000; ++i) {
+        EXPECT_NEAR(out[2 * i], 0.5 * std::sin(2 * kPi * 1000.0 * i / 48000), 2e-3)
+            << "frame " << i;
         EXPECT_EQ(out[2 * i], out[2 * i + 1]) << "a mono clip feeds both channels";
     }
 }
 
+struct ImageCase {
+    const char* label;
+    int clipRate;
+    double tone;  // in the clip
+    float pitch;
+    double heard;  // the tone as heard
+    // Where a poor resampler puts something that is not in the clip's band: an image (the
+    // clip's heard rate minus the tone), or the alias of `above`, a tone too high to be kept.
+    double image;
+    double above = 0;
+};
+
+TEST(MixerCore, ResamplingLeavesNoImagesOrAliases) {
+    const ImageCase cases[] = {
+        {"22 kHz clip, a high tone", 22050, 9000, 1.0f, 9000, 22050 - 9000},
+        {"22 kHz clip, a mid tone", 22050, 4000, 1.0f, 4000, 22050 - 4000},
+        {"44 kHz clip a quarter down", 44100, 12000, 0.25f, 3000, 11025 - 3000},
+        {"48 kHz clip an octave up", 48000, 5000, 2.0f, 10000, 48000 - 2 * 15000, 15000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MixerCore core(48000, kPlain);
+        const int frames = c.clipRate;  // one second, whole cycles of each tone
+        ClipData clip = sineClip(frames, c.tone, c.clipRate);
+        if (c.above > 0) {
+            const ClipData high = sineClip(frames, c.above, c.clipRate);
+            for (size_t i = 0; i < clip.samples.size(); ++i) clip.samples[i] += high.samples[i];
+        }
+        core.startClip(1, 1, &clip, true);
+        core.setSourceParams(1, true, c.pitch, 1.0f, false);
+        const auto out = mixFrames(core, 9600);
+        const double tone = powerAt(out, c.heard, 48000, 1000, 9600);
+        const double image = powerAt(out, c.image, 48000, 1000, 9600);
+        EXPECT_LT(10 * std::log10(image / tone), c.above > 0 ? -40.0 : -60.0)
+            << "at " << c.image << " Hz";
+    }
+}
+
 TEST(MixerCore, LoopingClipWrapsSeamlesslyAndNeverFinishes) {
-    MixerCore core(48000);
-    const ClipData clip = rampClip(100);
+    MixerCore core(48000, kPlain);
+    const ClipData clip = sineClip(100, 1);
     core.startClip(1, 1, &clip, true);
     const auto first = mixFrames(core, 250);
     const auto second = mixFrames(core, 250);  // the wrap also holds across buffers
     for (int i = 0; i < 500; ++i) {
         const float got = i < 250 ? first[2 * i] : second[2 * (i - 250)];
-        EXPECT_NEAR(got, static_cast<float>(i % 100) / 100, 1e-6f) << "frame " << i;
+        EXPECT_NEAR(got, 0.5 * std::sin(2 * kPi * (i % 100) / 100), 1e-3) << "frame " << i;
     }
     EXPECT_TRUE(core.clipPlaying(1));
     engine::FinishedClip done[4];
@@ -318,20 +398,20 @@ TEST(MixerCore, LoopingClipWrapsSeamlesslyAndNeverFinishes) {
 }
 
 TEST(MixerCore, RestartingAClipKeepsOneVoiceAndStartsOver) {
-    MixerCore core(48000);
+    MixerCore core(48000, kPlain);
     const ClipData clip = rampClip(100);
     core.startClip(1, 1, &clip, false);
     mixFrames(core, 50);
     core.startClip(1, 2, &clip, false);
     EXPECT_EQ(core.voicesOf(1), 1);
-    EXPECT_NEAR(mixFrames(core, 1)[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(mixFrames(core, 1)[0], 0.0f, 1e-2f);
     // A null clip only stops what played.
     core.startClip(1, 3, nullptr, false);
     EXPECT_EQ(core.voicesOf(1), 0);
 }
 
 TEST(MixerCore, OneShotsOverlapEachOtherAndTheClipVoice) {
-    MixerCore core(48000);
+    MixerCore core(48000, kPlain);
     const ClipData music = constantClip(0.1f, 1000);
     const ClipData blip = constantClip(0.25f, 100);
     core.startClip(1, 1, &music, true);
@@ -340,8 +420,8 @@ TEST(MixerCore, OneShotsOverlapEachOtherAndTheClipVoice) {
     core.startOneShot(2, &blip, 0.5f);  // scaled
     EXPECT_EQ(core.voicesOf(1), 3);
     const auto out = mixFrames(core, 200);
-    EXPECT_NEAR(out[0], 0.1f + 0.25f + 0.25f + 0.125f, 1e-6f);
-    EXPECT_NEAR(out[2 * 150], 0.1f, 1e-6f);  // the one-shots ended, the music goes on
+    EXPECT_NEAR(out[2 * 50], 0.1f + 0.25f + 0.25f + 0.125f, 1e-5f);
+    EXPECT_NEAR(out[2 * 150], 0.1f, 1e-5f);  // the one-shots ended, the music goes on
     EXPECT_EQ(core.voicesOf(1), 1);
     EXPECT_EQ(core.voicesOf(2), 0);
     engine::FinishedClip done[4];
@@ -377,36 +457,48 @@ TEST(MixerCore, ListenerVolumeSourceVolumeAndMuteScaleEveryVoice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        MixerCore core(48000);
+        MixerCore core(48000, kPlain);
         const ClipData clip = constantClip(0.5f, 48000);
         core.setListenerVolume(c.listener);
         core.startClip(1, 1, &clip, true);
         core.startOneShot(1, &clip, 0.5f);
         core.setSourceParams(1, true, 1.0f, c.volume, c.mute);
         const auto out = mixFrames(core, 256);
-        for (int i : {0, 128, 255}) {
-            EXPECT_NEAR(out[2 * i], c.expected, 1e-6f);
-            EXPECT_NEAR(out[2 * i + 1], c.expected, 1e-6f);
+        for (int i : {kEdge, 128, 255}) {
+            EXPECT_NEAR(out[2 * i], c.expected, 1e-5f);
+            EXPECT_NEAR(out[2 * i + 1], c.expected, 1e-5f);
         }
     }
 }
 
-TEST(MixerCore, GainChangesRampAcrossOneBuffer) {
-    MixerCore core(48000);
+TEST(MixerCore, GainChangesRampOverTheFadeTimeHoweverTheOutputIsCut) {
+    const MasterSettings fade{.fadeSeconds = 0.005f, .limiter = false};  // 240 frames
     const ClipData clip = constantClip(0.5f, 48000);
-    core.startClip(1, 1, &clip, true);
-    mixFrames(core, 100);
-    core.setListenerVolume(0);
-    const auto fading = mixFrames(core, 100);
-    EXPECT_GT(fading[0], 0.49f);               // no step down at the buffer's start...
-    EXPECT_NEAR(fading[2 * 99], 0.0f, 1e-6f);  // ...silent by its end
-    for (int i = 1; i < 100; ++i) EXPECT_LE(fading[2 * i], fading[2 * (i - 1)]);
-    EXPECT_EQ(audibleFrames(mixFrames(core, 100)), 0);
-    EXPECT_TRUE(core.clipPlaying(1)) << "silenced, not stopped";
+    std::vector<float> whole, pieces;
+    for (int split : {480, 100, 7}) {
+        MixerCore core(48000, fade);
+        core.startClip(1, 1, &clip, true);
+        mixFrames(core, 300);
+        core.setListenerVolume(0);
+        std::vector<float> out;
+        for (int done = 0; done < 480; done += split) {
+            const auto part = mixFrames(core, std::min(split, 480 - done));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        EXPECT_GT(out[0], 0.49f) << "no step down at the start";
+        EXPECT_GT(out[2 * 230], 0.0f) << "still fading";
+        EXPECT_NEAR(out[2 * 239], 0.0f, 1e-6f) << "silent after 240 frames";
+        for (int i = 1; i < 480; ++i) EXPECT_LE(out[2 * i], out[2 * (i - 1)]);
+        EXPECT_TRUE(core.clipPlaying(1)) << "silenced, not stopped";
+        if (split == 480)
+            whole = out;
+        else
+            EXPECT_EQ(out, whole) << split << "-frame buffers";
+    }
 }
 
-TEST(MixerCore, SummedOutputIsClampedToFullScale) {
-    MixerCore core(48000);
+TEST(MixerCore, SummedOutputIsClampedToFullScaleWithoutTheLimiter) {
+    MixerCore core(48000, kPlain);
     const ClipData loud = constantClip(0.5f, 100);
     const ClipData low = constantClip(-0.7f, 100);
     core.startOneShot(1, &loud, 1.0f);
@@ -414,33 +506,33 @@ TEST(MixerCore, SummedOutputIsClampedToFullScale) {
     core.startOneShot(1, &loud, 1.0f);
     core.startOneShot(2, &low, 1.0f);
     core.startOneShot(2, &low, 1.0f);
-    EXPECT_NEAR(mixFrames(core, 10)[0], 0.1f, 1e-6f);  // 1.5 - 1.4: summed before the clamp
+    EXPECT_NEAR(mixFrames(core, 50)[2 * 40], 0.1f, 1e-5f);  // 1.5 - 1.4: summed before the clamp
 
-    MixerCore hot(48000);
+    MixerCore hot(48000, kPlain);
     hot.startOneShot(1, &loud, 1.0f);
     hot.startOneShot(1, &loud, 1.0f);
     hot.startOneShot(1, &loud, 1.0f);
-    EXPECT_FLOAT_EQ(mixFrames(hot, 10)[0], 1.0f);
-    MixerCore cold(48000);
+    EXPECT_FLOAT_EQ(mixFrames(hot, 50)[2 * 40], 1.0f);
+    MixerCore cold(48000, kPlain);
     cold.startOneShot(2, &low, 1.0f);
     cold.startOneShot(2, &low, 1.0f);
-    EXPECT_FLOAT_EQ(mixFrames(cold, 10)[0], -1.0f);
+    EXPECT_FLOAT_EQ(mixFrames(cold, 50)[2 * 40], -1.0f);
 }
 
 TEST(MixerCore, StereoClipsKeepTheirChannels) {
-    MixerCore core(48000);
+    MixerCore core(48000, kPlain);
     ClipData clip;
     clip.channels = 2;
     clip.sampleRate = 48000;
-    clip.samples = {0.2f, -0.4f, 0.2f, -0.4f, 0.2f, -0.4f};
+    for (int i = 0; i < 100; ++i) clip.samples.insert(clip.samples.end(), {0.2f, -0.4f});
     core.startOneShot(1, &clip, 1.0f);
-    const auto out = mixFrames(core, 2);
-    EXPECT_FLOAT_EQ(out[0], 0.2f);
-    EXPECT_FLOAT_EQ(out[1], -0.4f);
+    const auto out = mixFrames(core, 100);
+    EXPECT_NEAR(out[2 * 50], 0.2f, 1e-5f);
+    EXPECT_NEAR(out[2 * 50 + 1], -0.4f, 1e-5f);
 }
 
 TEST(MixerCore, AFullTableStealsTheOldestOneShotFirst) {
-    MixerCore core(48000);
+    MixerCore core(48000, kPlain);
     const ClipData clip = constantClip(0.01f, 10000);
     core.startClip(100, 1, &clip, true);  // the oldest voice, but not a one-shot
     for (std::uint64_t s = 1; s < MixerCore::kMaxVoices; ++s) core.startOneShot(s, &clip, 1.0f);
@@ -457,7 +549,7 @@ TEST(MixerCore, AFullTableStealsTheOldestOneShotFirst) {
 }
 
 TEST(MixerCore, PitchZeroHoldsSilentAndSilentVoicesStillAdvance) {
-    MixerCore core(48000);
+    MixerCore core(48000, kPlain);
     const ClipData clip = constantClip(0.5f, 100);
     core.startClip(1, 1, &clip, false);
     core.setSourceParams(1, false, 0.0f, 1.0f, false);
@@ -472,12 +564,164 @@ TEST(MixerCore, PitchZeroHoldsSilentAndSilentVoicesStillAdvance) {
     EXPECT_FALSE(core.clipPlaying(1));
 }
 
+struct FadeCase {
+    const char* label;
+    void (*change)(MixerCore&, const ClipData&);
+};
+
+TEST(MixerCore, StartsStopsRestartsAndStealsFadeInsteadOfClicking) {
+    // Two voices hold 0.5 each: cut hard, any of these would step by 0.5 or more in one frame;
+    // faded, the output moves by at most the whole 1.0 over 288 frames.
+    const FadeCase cases[] = {
+        {"start", [](MixerCore& m, const ClipData& c) { m.startClip(2, 1, &c, true); }},
+        {"stop", [](MixerCore& m, const ClipData&) { m.stopClip(1); }},
+        {"source gone", [](MixerCore& m, const ClipData&) { m.stopSource(1); }},
+        {"restart", [](MixerCore& m, const ClipData& c) { m.startClip(1, 2, &c, false); }},
+        {"steal",
+         [](MixerCore& m, const ClipData& c) {
+             for (int i = 0; i < MixerCore::kMaxVoices; ++i) m.startOneShot(10, &c, 0.0f);
+         }},
+    };
+    const MasterSettings fade{.fadeSeconds = 0.006f, .limiter = false};  // 288 frames
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MixerCore core(48000, fade);
+        const ClipData held = constantClip(0.5f, 48000);
+        core.startOneShot(1, &held, 1.0f);  // the oldest voice: the one a full table steals
+        core.startClip(1, 1, &held, true);
+        mixFrames(core, 400);
+        c.change(core, held);
+        const auto out = mixFrames(core, 600);
+        EXPECT_LT(largestStep(out), 1.0f / 288 * 1.2f);
+    }
+    // The fade takes its time and ends: a stopped voice is gone after it.
+    MixerCore core(48000, fade);
+    const ClipData held = constantClip(0.5f, 48000);
+    core.startClip(1, 1, &held, true);
+    mixFrames(core, 400);
+    core.stopClip(1);
+    EXPECT_FALSE(core.clipPlaying(1));
+    EXPECT_EQ(core.fadingVoices(), 1);
+    const auto out = mixFrames(core, 600);
+    EXPECT_GT(std::abs(out[2 * 280]), 0.0f);
+    EXPECT_EQ(out[2 * 288], 0.0f);
+    EXPECT_EQ(core.fadingVoices(), 0);
+}
+
+struct LimitCase {
+    const char* label;
+    int maxVoices;
+    float retrigger;            // seconds
+    std::vector<int> startsAt;  // output frames
+    int playing;                // voices of the clip at the end
+};
+
+TEST(MixerCore, AClipsVoiceLimitAndRetriggerGapHoldBackAFlood) {
+    const LimitCase cases[] = {
+        {"no limits", 0, 0, {0, 0, 0, 480}, 4},
+        {"the same frame plays once", 0, 0.05f, {0, 0, 0}, 1},
+        {"a start inside the gap is dropped", 0, 0.05f, {0, 1200, 3600}, 2},
+        {"at most two: the oldest fades out", 2, 0, {0, 480, 960, 1440}, 2},
+        {"both limits", 2, 0.05f, {0, 0, 480, 2400, 4800, 4801}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MixerCore core(48000, kPlain);
+        ClipData clip = constantClip(0.1f, 48000);
+        clip.maxVoices = c.maxVoices;
+        clip.retriggerSeconds = c.retrigger;
+        int now = 0;
+        for (int at : c.startsAt) {
+            if (at > now) mixFrames(core, at - now);
+            now = std::max(now, at);
+            core.startOneShot(1, &clip, 1.0f);
+        }
+        EXPECT_EQ(core.voicesOf(1), c.playing);
+    }
+    // The limit also holds against clip voices of other sources (one horn at a time).
+    MixerCore core(48000, kPlain);
+    ClipData horn = constantClip(0.1f, 48000);
+    horn.maxVoices = 1;
+    core.startClip(1, 1, &horn, false);
+    core.startClip(2, 1, &horn, false);
+    EXPECT_FALSE(core.clipPlaying(1));
+    EXPECT_TRUE(core.clipPlaying(2));
+    engine::FinishedClip done[4];
+    ASSERT_EQ(core.takeFinished(done, 4), 1) << "the displaced play is over for its source";
+    EXPECT_EQ(done[0].source, 1u);
+}
+
+struct PanCase {
+    const char* label;
+    int channels;
+    float pan, gain;
+    float left, right;  // for a clip at 0.5 in every channel
+};
+
+TEST(MixerCore, PanAndDistanceGainPlaceASource) {
+    const float r2 = std::sqrt(2.0f);
+    const PanCase cases[] = {
+        {"centre", 1, 0, 1, 0.5f, 0.5f},
+        {"hard right, equal power", 1, 1, 1, 0.0f, 0.5f * r2},
+        {"half left", 1, -0.5f, 1, 0.5f * r2 * std::cos(kPi / 8), 0.5f * r2 * std::sin(kPi / 8)},
+        {"far away", 1, 0, 0.25f, 0.125f, 0.125f},
+        {"stereo balance right", 2, 0.5f, 1, 0.25f, 0.5f},
+        {"out of range is clamped", 1, 7, 3, 0.0f, 0.5f * r2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MixerCore core(48000, kPlain);
+        ClipData clip = constantClip(0.5f, 4800, 48000, c.channels);
+        core.startClip(1, 1, &clip, true);
+        core.setSourceSpatial(1, c.pan, c.gain);
+        const auto out = mixFrames(core, 100);
+        EXPECT_NEAR(out[2 * 50], c.left, 1e-4f);
+        EXPECT_NEAR(out[2 * 50 + 1], c.right, 1e-4f);
+    }
+}
+
+TEST(MixerCore, TheLimiterHoldsPeaksAtTheCeilingAndLeavesQuietMixesAlone) {
+    const MasterSettings master{.fadeSeconds = 0, .ceilingDb = -2.0f};
+    const float ceiling = std::pow(10.0f, -2.0f / 20);
+    {
+        // Three full sines summed: three times full scale before the limiter.
+        MixerCore core(48000, master);
+        const ClipData loud = sineClip(48000, 440, 48000, 1.0f);
+        for (int i = 0; i < 3; ++i) core.startOneShot(1, &loud, 1.0f);
+        const auto out = mixFrames(core, 24000);
+        float peak = 0;
+        for (float v : out) peak = std::max(peak, std::abs(v));
+        EXPECT_LE(peak, ceiling + 1e-5f);
+        EXPECT_GT(peak, ceiling * 0.97f) << "limited, not turned down";
+        const auto f = engine::LoudnessMeter::measure(out, 48000);
+        EXPECT_LE(f.truePeakDbtp, -1.0);
+        EXPECT_EQ(f.clippedFrames, 0u);
+    }
+    {
+        // Below the ceiling the limiter only delays.
+        MixerCore core(48000, master);
+        MixerCore plain(48000, kPlain);
+        const ClipData quiet = sineClip(4800, 44, 48000, 0.7f);
+        core.startOneShot(1, &quiet, 1.0f);
+        plain.startOneShot(1, &quiet, 1.0f);
+        const auto limited = mixFrames(core, 2000);
+        const auto straight = mixFrames(plain, 2000);
+        const int lag = core.latencyFrames();
+        EXPECT_GT(lag, 0);
+        for (int i = 0; i + lag < 2000; ++i)
+            ASSERT_NEAR(limited[2 * (i + lag)], straight[2 * i], 1e-6f) << "frame " << i;
+    }
+}
+
 // ---- the mixer over the scene ----
 
 void writeFile(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+void writeText(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p) << text;
 }
 
 class MixerSceneTest : public ::testing::Test {
@@ -495,8 +739,13 @@ class MixerSceneTest : public ::testing::Test {
         writeFile(folder / "blip.wav",
                   wavBytes({.rate = kRate, .data = pcm16(std::vector<int>(480, 8192))}));
         writeFile(folder / "broken.wav", {'R', 'I', 'F', 'F', 1, 2, 3});
+        // These tests follow the scene's sources; fades and the limiter are tested on the core.
+        writeText(folder / "mix.json", mixJson());
         ASSERT_TRUE(mixer.openWithoutDevice(folder.string(), kRate));
         engine::AudioSource::listenerVolume = 1;
+    }
+    virtual std::string mixJson() const {
+        return R"({"fade_ms": 0, "master": {"limiter": false}})";
     }
     void TearDown() override {
         mixer.close();
@@ -532,7 +781,7 @@ TEST_F(MixerSceneTest, AOnceClipPlaysAndIsReportedFinishedOnTheMainThread) {
     s->play();
     frame();
     EXPECT_EQ(mixer.activeVoices(), 1);
-    EXPECT_NEAR(render(10)[0], 0.25f, 1e-4f);
+    EXPECT_NEAR(render(32)[2 * 20], 0.25f, 1e-4f);
     render(4800);
     EXPECT_TRUE(s->isPlaying()) << "the report waits for the next update";
     frame();
@@ -549,7 +798,7 @@ TEST_F(MixerSceneTest, AReportAboutAnEarlierPlayDoesNotEndARestart) {
     frame();
     EXPECT_TRUE(s->isPlaying());
     EXPECT_EQ(mixer.activeVoices(), 1);
-    EXPECT_NEAR(render(10)[0], 0.25f, 1e-4f);
+    EXPECT_NEAR(render(32)[2 * 20], 0.25f, 1e-4f);
 }
 
 TEST_F(MixerSceneTest, FollowsStopPitchVolumeAndMuteEveryFrame) {
@@ -663,6 +912,59 @@ TEST_F(MixerSceneTest, ListenerVolumeZeroSilencesEverySource) {
     frame();
     render(256);
     EXPECT_NEAR(render(1)[0], 0.25f, 1e-4f);
+}
+
+// The sound folder's mix settings: group gains and positioned sources.
+class MixerSceneWithMixTest : public MixerSceneTest {
+  protected:
+    std::string mixJson() const override {
+        return R"({"fade_ms": 0, "master": {"limiter": false},
+                   "spatial": {"near": 10, "far": 100, "pan": 1},
+                   "groups": {"music": {"gain_db": -6}, "horns": {"spatial": true}},
+                   "clips": {"tone": {"group": "music"}, "blip": {"group": "horns"}}})";
+    }
+    engine::AudioSource* at(const char* clip, engine::Vector3 where) {
+        auto* s = source(clip, true);
+        s->transform().setPosition(where);
+        s->play();
+        return s;
+    }
+};
+
+TEST_F(MixerSceneWithMixTest, GroupGainsComeFromTheMixFile) {
+    source("tone", true)->play();
+    frame();
+    EXPECT_NEAR(render(64)[2 * 40], 0.25f * std::pow(10.0f, -6.0f / 20), 1e-4f);
+}
+
+TEST_F(MixerSceneWithMixTest, PositionedSourcesArePannedAndFadeWithDistanceFromTheCamera) {
+    auto* cam = engine::GameObject::create("camera");
+    cam->addComponent<engine::Camera>();
+    cam->transform().setRotation(engine::Quaternion::euler(0, 90, 0));  // looking along +x
+    struct Case {
+        const char* label;
+        const char* clip;
+        engine::Vector3 where;
+        float left, right;
+    };
+    const float r2 = std::sqrt(2.0f);
+    const Case cases[] = {
+        {"ahead and near", "blip", {5, 0, 0}, 0.25f, 0.25f},
+        {"to the right (the camera's right is -z)", "blip", {0, 0, -10}, 0, 0.25f * r2},
+        {"to the left, twice as far", "blip", {0, 0, 20}, 0.125f * r2, 0},
+        {"beyond the far distance", "blip", {200, 0, 0}, 0, 0},
+        {"a clip of another group is not placed", "tone", {0, 0, -10}, 0.125f, 0.125f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* s = at(c.clip, c.where);
+        frame();
+        const auto out = render(64);
+        EXPECT_NEAR(out[2 * 40], c.left, 2e-3f);
+        EXPECT_NEAR(out[2 * 40 + 1], c.right, 2e-3f);
+        engine::destroy(s->gameObject());
+        frame();
+    }
 }
 
 TEST(AudioMixer, ClosedOrWithoutDeviceIsHarmless) {
