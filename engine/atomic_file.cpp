@@ -37,8 +37,10 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::random_device rd;
-    const std::filesystem::path temp =
-        folder / ("." + file.filename().string() + ".tmp-" + std::to_string(rd()));
+    std::string tempName = file.filename().string();
+    tempName.insert(tempName.begin(), '.');
+    tempName.append(".tmp-").append(std::to_string(rd()));
+    const std::filesystem::path temp = folder / tempName;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail(errnoText("cannot create", temp));
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
