@@ -400,17 +400,8 @@ void PluginManager::CreateDefaultServerJSON() {
     spdlog::info("default BaseData: {}", BaseData::Defaults().toJson().dump());
 }
 
-// ---- ads ----
+// ---- reports (the ad half is in plugin_manager_ads.cpp) ----
 
-void PluginManager::RequestRewardedVideoAd() {
-    spdlog::debug("hub: rewarded video requested");
-}
-void PluginManager::RequestInterstitial() {
-    spdlog::debug("hub: interstitial requested");
-}
-void PluginManager::ShowBanner(BannerType type, BannerPosition position) {
-    spdlog::debug("hub: banner {} at {}", static_cast<int>(type), static_cast<int>(position));
-}
 void PluginManager::SetReachedPage(const std::string& page) {
     reachedPages.push_back(page);
     auto* analytics = AnalyticsHandler_Vantrel::Instance;
@@ -434,31 +425,6 @@ void PluginManager::SetReachedPage(AnalyticsHandler_Vantrel::Page page, int leve
                            std::to_string(levelNo));
     auto* analytics = AnalyticsHandler_Vantrel::Instance;
     if (analytics && isInternetAvailable) analytics->SetReachedPage(page, levelNo);
-}
-
-void PluginManager::ShowLevelCompletedInterstitialAd() {
-    requests.emplace_back("interstitial:level_completed");
-    spdlog::debug("hub: level-completed interstitial");
-}
-
-void PluginManager::ShowLevelFailedInterstitialAd() {
-    requests.emplace_back("interstitial:level_failed");
-    spdlog::debug("hub: level-failed interstitial");
-}
-
-void PluginManager::ShowRewardVideoWithCallback(RewardVideoCallback callback) {
-    RewardSuccessEvent = std::move(callback);
-    requests.emplace_back("reward_video");
-    spdlog::debug("hub: rewarded video shown");
-}
-
-bool PluginManager::FinishRewardVideo(bool rewarded) {
-    if (!RewardSuccessEvent) return false;
-    // One shot: a callback that asks for the next video while it runs keeps that one.
-    RewardVideoCallback callback = std::move(RewardSuccessEvent);
-    RewardSuccessEvent = nullptr;
-    callback(rewarded);
-    return true;
 }
 
 int PluginManager::requestCount(const std::string& what) const {

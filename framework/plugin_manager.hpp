@@ -4,9 +4,12 @@
 // services through. Every service behind it is reached through its own Instance and skipped
 // when that does not exist, so a scene without the service still runs.
 //
-// The ad services behind the hub are not wired in yet: each ad, share and toast call records
-// what was asked (`requests`, in order) so the screens' flows can be followed and checked, and
-// a rewarded video stays pending until FinishRewardVideo says how it ended.
+// Its advertising half decides which source is asked for the next interstitial and rewarded
+// video (normal, rotational and backup-rotational walks over the configuration's lists), keeps
+// one state for each kind, spaces interstitials by `lastShown`, shows the page interstitials
+// after their delays and hands rewarded outcomes to the asking screen's one-shot callback and
+// to the reward bridge; the ad network handler loads and shows. Ad, share, toast and store
+// calls are also recorded (`requests`, in order) for diagnostics and tests.
 #pragma once
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "analytics/analytics_handler_vantrel.hpp"
 #include "engine/engine.hpp"
 #include "engine/net.hpp"
+#include "framework/ad_types.hpp"
 #include "framework/native_bridge.hpp"
 
 using BannerType = AdmobHandler_Vantrel::BannerType;
@@ -114,26 +118,63 @@ class PluginManager : public engine::Behaviour {
     // Writes the default configuration records as JSON text to the log (a developer tool).
     void CreateDefaultServerJSON();
 
-    // ---- ads (recorded until the ad layer is wired in) ----
-    // Called once with true when the user watched a rewarded video to the end (the reward is
-    // earned), with false when it was closed early; never when no video was ready.
-    using RewardVideoCallback = std::function<void(bool)>;
-
-    void RequestRewardedVideoAd();
-    void RequestInterstitial();
-    void ShowBanner(BannerType type, BannerPosition position);
     // Reached-page events go to the analytics dispatcher only while the network is up.
     void SetReachedPage(const std::string& page);
     void SetReachedPage(const std::string& page, int levelNo);
     void SetReachedPage(AnalyticsHandler_Vantrel::Page page);
     void SetReachedPage(AnalyticsHandler_Vantrel::Page page, int levelNo);
+
+    // ---- ads ----
+    // Called once with true when the user watched a rewarded video to the end (the reward is
+    // earned), with false when it was closed early; never when no video was ready.
+    using RewardVideoCallback = std::function<void(bool)>;
+
+    // Interstitial state and the source being asked.
+    ADS LoadedAd = ADS::NONE;
+    int RequestInterstitialIndex = 0;
+    int BackupRotationalInterstitialAdsCountInGame = 0;
+    // Rewarded-video state and the source being asked or ready.
+    ADS LoadedRewardedAd = ADS::NONE;
+    int RewardedVideoAdIndex = 0;
+    int BackupRotationalRewardedAdsCountInGame = 0;
+    // The callback of the screen that asked for the current rewarded video, or empty.
+    RewardVideoCallback RewardSuccessEvent;
+    // Rotation cursors and the level-failure count: one per process.
+    static int RotationInterstitialAdsPreference;
+    static int RotationRewardedAdsPreference;
+    static int LevelFailCount;
+    // Back to the values of a fresh process (tests, a new headless run).
+    static void ResetAdStatics();
+
+    void RequestInterstitial();
+    void RequestRotationInterstitialAd();
+    void RequestInterstitial(int index);
+    // After a failed load or a request held back by the spacing: the next source.
+    void InterstitialAdvanceStep();
+    void ShowInterstialAd();
+    // Page interstitials of the level-completed, level-failed and pause-to-home moments.
     void ShowLevelCompletedInterstitialAd();
     void ShowLevelFailedInterstitialAd();
+    void ShowPauseToHomeInterstitalAd();
+
+    void RequestRewardedVideoAd();
+    void RequestRotationRewardedAd();
+    void RequestRewardedVideoAd(int index);
+    // After a failed rewarded load: the next source.
+    void RewardedAdvanceStep();
     // Remembers the callback (replacing any earlier one) and shows the ready rewarded video.
     void ShowRewardVideoWithCallback(RewardVideoCallback callback);
+    void ShowRewardedVideoAd();
+    void OnRewardedVideoFinished();
+    void OnRewardVideoMiddleClosed();
+    void VideoWatchedSuccessfully(bool isRewarded);
 
-    // Ends the rewarded video being shown: hands `rewarded` to the waiting callback, once.
-    // Returns false when no video was waiting.
+    void ShowBanner(BannerType type, BannerPosition position);
+    void HideBanner(BannerType type);
+    void OnNoAdsFound();
+
+    // Hands `rewarded` to the waiting callback, once (as a finished or interrupted video
+    // would). Returns false when no callback was waiting.
     bool FinishRewardVideo(bool rewarded);
     bool rewardVideoShowing() const { return static_cast<bool>(RewardSuccessEvent); }
 
@@ -141,12 +182,11 @@ class PluginManager : public engine::Behaviour {
     // network is up).
     std::vector<std::string> reachedPages;
     // Every ad, share, toast and store call so far, in order: "interstitial:level_completed",
-    // "interstitial:level_failed", "reward_video", "share:<target number>", "toast:<message>",
+    // "interstitial:level_failed", "interstitial:pause_to_home", "interstitial:shown",
+    // "reward_video", "reward_video:shown", "share:<target number>", "toast:<message>",
     // "open:<address>".
     std::vector<std::string> requests;
     std::vector<std::string> toasts;
-    // The callback of the screen that asked for the current rewarded video, or empty.
-    RewardVideoCallback RewardSuccessEvent;
 
     // How many of `requests` equal `what`.
     int requestCount(const std::string& what) const;
@@ -157,6 +197,8 @@ class PluginManager : public engine::Behaviour {
     void OnDestroy() override;
 
   private:
+    engine::Routine LevelCompletedRoutine();
+    engine::Routine LevelFailedRoutine();
     void OnConnectivityKnown(bool connected);
     void OpenStore(const std::string& url);
 };

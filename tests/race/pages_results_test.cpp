@@ -111,7 +111,9 @@ TEST_F(ResultPages, TitleAndInterstitialFollowTheLevel) {
         ui()->ShowScreen(kComplete);
         EXPECT_EQ(text(kComplete, "Panel/Title"), c.title);
         EXPECT_EQ(hub()->requestCount("interstitial:level_completed"), c.interstitials);
-        EXPECT_EQ(hub()->reachedPages, std::vector<std::string>{"LC_page"});
+        // The page reports itself, and the interstitial request reports the page again.
+        const std::vector<std::string> pages(c.interstitials ? 2 : 1, "LC_page");
+        EXPECT_EQ(hub()->reachedPages, pages);
     }
 }
 
