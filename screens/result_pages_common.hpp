@@ -34,6 +34,13 @@ inline UIManager* liveScreens() {
     return gc ? gc->_ui : nullptr;
 }
 
+// The screens that asked for a rewarded video, when they are still the loaded level's screens;
+// null once the scene was reloaded (a video that ends after its level was left pays nothing).
+inline UIManager* askingScreens(const engine::Ref<UIManager>& asker) {
+    UIManager* ui = asker.get();
+    return ui && ui == liveScreens() ? ui : nullptr;
+}
+
 inline void setText(engine::Text* t, const std::string& s) {
     if (t) t->text = s;
 }

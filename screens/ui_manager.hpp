@@ -214,6 +214,10 @@ class UIManager : public engine::Behaviour {
     engine::Routine RunTime();
     void WatchVideoToReplay();
     void WatchVIdeoReplaySuccess();
+    // The failed page is up and its countdown still runs: the second chance is open.
+    bool SecondChanceOpen() const;
+    // Page `index` is the one on show.
+    bool PageShown(int index) const;
     void OnFailUIClose();
 
     // Rank (page 10), rank-up (page 11) and vehicle unlock (page 12).

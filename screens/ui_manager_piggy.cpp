@@ -13,13 +13,17 @@ constexpr int kKeysPerTurn = 3;
 constexpr int kVideoTurnsBeforeLeave = 2;  // from the second video turn on, leaving is offered
 const engine::Color kSpentKey{0.5f, 0.5f, 0.5f, 1};
 
-// Pays the video-for-coins reward when the video was watched to the end.
-void payVideoCoins(bool rewarded) {
+// Pays the video-for-coins reward when the video was watched to the end, while the level that
+// asked is still loaded.
+void payVideoCoins(const engine::Ref<UIManager>& asker, bool rewarded) {
     if (!rewarded) return;
-    UIManager* ui = liveScreens();
-    const int coins = ui ? ui->pageSettings.videoCoins : PageSettings::shipped().videoCoins;
-    GameController::setCoins(GameController::Coins() + coins);
-    if (ui) ui->UpdateCoins();
+    UIManager* ui = askingScreens(asker);
+    if (!ui) {
+        spdlog::info("video coins: the video ended after its level was left; nothing paid");
+        return;
+    }
+    GameController::setCoins(GameController::Coins() + ui->pageSettings.videoCoins);
+    ui->UpdateCoins();
     if (PluginManager::Instance) PluginManager::Instance->ShowToast("Added Coins Successfully");
 }
 
@@ -44,13 +48,16 @@ void UIManager::OnPiggyBackClaimCLick() {
         spdlog::info("piggy bank: no rewarded videos without the framework hub");
         return;
     }
-    hub->ShowRewardVideoWithCallback(payVideoCoins);
+    hub->ShowRewardVideoWithCallback(
+        [asker = engine::Ref<UIManager>(this)](bool rewarded) { payVideoCoins(asker, rewarded); });
     ReportPage("menu_page_piggybank");
 }
 
 void UIManager::OnWatchVideoCLick() {
     if (PluginManager* hub = PluginManager::Instance) {
-        hub->ShowRewardVideoWithCallback(payVideoCoins);
+        hub->ShowRewardVideoWithCallback([asker = engine::Ref<UIManager>(this)](bool rewarded) {
+            payVideoCoins(asker, rewarded);
+        });
         ReportPage("menu_page_watchvideo");
     }
 }
@@ -126,9 +133,12 @@ void UIManager::OnWatchVideo4Keys() {
         spdlog::info("gift box: no rewarded videos without the framework hub");
         return;
     }
-    hub->ShowRewardVideoWithCallback([](bool rewarded) {
+    hub->ShowRewardVideoWithCallback([asker = engine::Ref<UIManager>(this)](bool rewarded) {
         if (!rewarded) return;
-        if (UIManager* ui = liveScreens()) ui->OnWatchVideo4KeysSuccess();
+        // Three more keys only while the gift box still offers them.
+        UIManager* ui = askingScreens(asker);
+        if (ui && ui->PageShown(kGiftBox) && ui->watchvid && ui->watchvid->activeSelf())
+            ui->OnWatchVideo4KeysSuccess();
     });
 }
 

@@ -67,9 +67,11 @@ void UIManager::OnDoubleRewardClick() {
     if (islcclick) return;
     setShown(winningparticles, false);
     if (PluginManager* hub = PluginManager::Instance) {
-        hub->ShowRewardVideoWithCallback([](bool rewarded) {
+        hub->ShowRewardVideoWithCallback([asker = engine::Ref<UIManager>(this)](bool rewarded) {
             if (!rewarded) return;
-            if (UIManager* ui = liveScreens()) ui->DoubleRewardSuccess();
+            // Only while this level's complete page is still up and its payout not collected.
+            UIManager* ui = askingScreens(asker);
+            if (ui && ui->PageShown(kLevelComplete)) ui->DoubleRewardSuccess();
         });
         ReportPage("LC_page_2xreward");
     }
@@ -175,12 +177,25 @@ engine::Routine UIManager::RunTime() {
 
 void UIManager::WatchVideoToReplay() {
     if (PluginManager* hub = PluginManager::Instance) {
-        hub->ShowRewardVideoWithCallback([](bool rewarded) {
+        hub->ShowRewardVideoWithCallback([asker = engine::Ref<UIManager>(this)](bool rewarded) {
             if (!rewarded) return;
-            if (UIManager* ui = liveScreens()) ui->WatchVIdeoReplaySuccess();
+            // After the countdown ran out the level is on its way to the menu: no second chance.
+            UIManager* ui = askingScreens(asker);
+            if (ui && ui->SecondChanceOpen()) ui->WatchVIdeoReplaySuccess();
         });
     }
     ReportPage("LF_page_video");
+}
+
+bool UIManager::PageShown(int index) const {
+    if (currentscreen != index) return false;
+    if (index < 0 || index >= static_cast<int>(Screens.size()))
+        return true;  // a scene without pages
+    return Screens[static_cast<size_t>(index)] && Screens[static_cast<size_t>(index)]->activeSelf();
+}
+
+bool UIManager::SecondChanceOpen() const {
+    return PageShown(kLevelFailed) && runTimeRoutine_.isRunning();
 }
 
 void UIManager::WatchVIdeoReplaySuccess() {

@@ -83,6 +83,8 @@ bool AdOverlay::showFullScreen(Format format, Callbacks callbacks) {
     const auto& ads = houseAds();
     buildPanel(ads[nextAd_++ % ads.size()]);
     updateTexts();
+    heldScale_ = engine::Time::timeScale();
+    engine::Time::setTimeScale(0);
     if (session_.callbacks.shown) session_.callbacks.shown();
     return true;
 }
@@ -160,6 +162,7 @@ void AdOverlay::pressClose() {
 void AdOverlay::endSession() {
     Callbacks cb = std::move(session_.callbacks);
     session_ = Session{};
+    if (engine::Time::timeScale() == 0.0f) engine::Time::setTimeScale(heldScale_);
     if (panel_) engine::destroy(panel_);
     panel_ = nullptr;
     countdown_ = nullptr;

@@ -4,9 +4,10 @@
 // One persistent canvas above every game canvas; it also passes the application's pause and
 // resume on to the app-state notifier.
 //
-// Ads run on real (unscaled) time, so a video plays on while the game's time scale is 0. With
-// the policy's unattended viewer a full-screen ad ends by itself, so a headless run never waits
-// on one.
+// A full-screen ad covers the game as another activity would: the game's clock is held (time
+// scale 0) while it is up and given back when it closes, unless the game set its own scale
+// meanwhile. Ads run on real (unscaled) time. With the policy's unattended viewer a full-screen
+// ad ends by itself, so a headless run never waits on one.
 #pragma once
 
 #include <atomic>
@@ -84,6 +85,7 @@ class AdOverlay : public engine::Behaviour {
     void updateTexts();
 
     Session session_;
+    float heldScale_ = 1;  // the game's time scale when the full-screen ad came up
     engine::GameObject* panel_ = nullptr;
     engine::Text* countdown_ = nullptr;
     engine::Button* close_ = nullptr;

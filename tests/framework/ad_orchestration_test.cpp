@@ -328,9 +328,10 @@ TEST_F(RewardedFlow, TheRewardWaitsForGameTimeAndLeavesAScaleAboveZeroAlone) {
         start(R"({"latency_ms": 0, "auto_close": true})");
         hub->RequestRewardedVideoAd();
         ASSERT_TRUE(rewardedBecomes(ADS::ADMOB));
+        // The game set its clock before the video came up; the ad gives that back when it ends.
+        engine::Time::setTimeScale(scale);
         Outcome o;
         ask(o);
-        engine::Time::setTimeScale(scale);
         seconds(10);  // the video plays on real time and ends
         if (scale == 0.0f) {
             EXPECT_TRUE(o.calls.empty()) << "nothing queued runs while game time stands";
@@ -338,7 +339,9 @@ TEST_F(RewardedFlow, TheRewardWaitsForGameTimeAndLeavesAScaleAboveZeroAlone) {
             seconds(1);
         }
         EXPECT_EQ(o.calls, std::vector<bool>{true});
-        if (scale != 0.0f) EXPECT_EQ(engine::Time::timeScale(), scale) << "left as it was";
+        if (scale != 0.0f) {
+            EXPECT_EQ(engine::Time::timeScale(), scale) << "left as it was";
+        }
         engine::Time::setTimeScale(1);
     }
 }

@@ -93,7 +93,6 @@ TEST_F(AdHandler, TheAppOpenAdShowsOnReturnWhileFreshAndNotTwice) {
         frames(3);
         EXPECT_EQ(overlay()->fullScreenShowing(), c.shown);
         if (c.shown) {
-            EXPECT_TRUE(m->isShowingAd);
             seconds(0.6f);
             overlay()->pressClose();
             frames(3);

@@ -18,25 +18,11 @@
 #include "framework/server_data_handler.hpp"
 #include "platform/ads/ad_network.hpp"
 #include "platform/ads/ad_overlay.hpp"
+#include "tests/support/ad_stack.hpp"
 
 class AdsFixture : public ::testing::Test {
   protected:
-    // The fetched configuration's fixed ad settings: four AdMob entries in backup rotation
-    // over the first two, every banner allowed, no spacing held back by default.
-    static BaseData fixedConfig() {
-        BaseData d;
-        d.InterstitialAdsShowingType = ADSHOWINGTYPE::BACKUP_ROTATIONAL;
-        d.RewardedAdsShowingType = ADSHOWINGTYPE::BACKUP_ROTATIONAL;
-        d.BackupRotationalInterstitialAdsCount = 2;
-        d.BackupRotationalRewardedAdsCount = 2;
-        d.InterstitialAds = {ADS::ADMOB, ADS::ADMOB, ADS::ADMOB, ADS::ADMOB};
-        d.RewardVideoAds = {ADS::ADMOB, ADS::ADMOB, ADS::ADMOB, ADS::ADMOB};
-        d.AdsDelay.AdToAdDelay = 30;
-        d.AdsDelay.LevelCompletedDelay = 1;
-        d.AdsDelay.LevelFailedDelay = 1;
-        d.isBannerAdAvailable = d.isMiniBannerAdAvailable = d.isAdaptiveBannerAdAvailable = true;
-        return d;
-    }
+    static BaseData fixedConfig() { return ad_stack::fixedConfig(); }
 
     // Policy text, e.g. R"({"latency_ms": 0})"; online says what the probe found.
     void start(const std::string& policy = R"({"latency_ms": 100})", bool online = true,
@@ -44,24 +30,12 @@ class AdsFixture : public ::testing::Test {
         engine::Log::initConsole();
         runtime.reset();  // one runtime at a time: a case of a table starts afresh
         runtime = std::make_unique<engine::Runtime>();
-        platform::ads::AdNetwork::instance().reset();
-        platform::ads::AdNetwork::instance().setPolicy(
-            platform::ads::AdsPolicy::fromJson(nlohmann::json::parse(policy)));
-        PluginManager::ResetAdStatics();
-        engine::SceneManager::registerScene("BaseScene", [this, online, config] {
-            engine::GameObject* f = engine::GameObject::create("PluginManager");
-            engine::dontDestroyOnLoad(f);
-            f->addComponent<MainThread>();
-            f->addComponent<ServerDataHandler>()->BaseData = config;
-            hub = f->addComponent<PluginManager>();
-            hub->isInternetAvailable = online;
-            hub->lastShown = config.AdsDelay.AdToAdDelay;
-            f->addComponent<BridgeManager_Vantrel>();
-            f->addComponent<AppOpenAdManager>();
-            handler = f->addComponent<AdmobHandler_Vantrel>();
-        });
+        ad_stack::resetNetwork(policy);
+        engine::SceneManager::registerScene(
+            "BaseScene", [this, online, config] { hub = ad_stack::build(online, config); });
         engine::SceneManager::registerScene("GameScene", [] {});
         engine::SceneManager::loadScene(0);
+        handler = AdmobHandler_Vantrel::Instance;  // awake once the scene is built
         runtime->step();  // Start: the handler initializes the network, the queue starts
         if (gameScene) engine::SceneManager::loadScene(1);
         runtime->step();

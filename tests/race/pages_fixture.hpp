@@ -16,6 +16,7 @@
 #include "presentation/audio_controller.hpp"
 #include "race/game_controller.hpp"
 #include "screens/ui_manager.hpp"
+#include "tests/support/ad_stack.hpp"
 #include "tests/support/temp_store.hpp"
 
 class PagesTest : public ::testing::Test {
@@ -27,8 +28,16 @@ class PagesTest : public ::testing::Test {
     }
 
     // Loads the level scene; the first frame runs every Start (the menu is up afterwards).
-    void load(bool withHub = false) {
-        withHub_ = withHub;
+    // With an ad policy (JSON text) the hub comes with the whole ad layer over the stand-in
+    // network, online.
+    void load(bool withHub = false, const char* adPolicy = nullptr) {
+        withHub_ = withHub || adPolicy;
+        if (adPolicy) {
+            if (PluginManager::Instance) engine::destroy(PluginManager::Instance->gameObject());
+            PluginManager::Instance = nullptr;
+            ad_stack::resetNetwork(adPolicy);
+            withAds_ = true;
+        }
         static int scenes = 0;
         const std::string name = "PagesLevel" + std::to_string(++scenes);
         engine::SceneManager::registerScene(name, [this] { build(); });
@@ -83,6 +92,8 @@ class PagesTest : public ::testing::Test {
 
   private:
     void build() {
+        if (withAds_ && !PluginManager::Instance) ad_stack::build();
+        withAds_ = false;
         if (withHub_ && !PluginManager::Instance)
             engine::GameObject::create("Hub")->addComponent<PluginManager>();
         if (!withHub_ && PluginManager::Instance) {
@@ -120,5 +131,6 @@ class PagesTest : public ::testing::Test {
     }
 
     bool withHub_ = false;
+    bool withAds_ = false;
     int handle_ = 0;
 };
