@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/admob_handler_vantrel.hpp"
+#include "ads/app_open_ad_manager.hpp"
 #include "analytics/analytics_handler_vantrel.hpp"
 #include "analytics/apps_flyer_handler.hpp"
 #include "analytics/crashlytics_handler_vantrel.hpp"
@@ -13,6 +15,7 @@
 #include "engine/json_file.hpp"
 #include "engine/net.hpp"
 #include "engine/ui_document.hpp"
+#include "framework/bridge_manager_vantrel.hpp"
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/internet_handler.hpp"
@@ -21,6 +24,9 @@
 #include "framework/server_data_handler.hpp"
 #include "framework/stack_manager.hpp"
 #include "framework/toast_popup_script.hpp"
+#include "platform/ads/ad_network.hpp"
+#include "platform/ads/ad_overlay.hpp"
+#include "platform/ads/house_ad.hpp"
 #include "platform/measurement_service.hpp"
 #include "platform/network_reachability.hpp"
 #include "platform/social_sdk.hpp"
@@ -172,6 +178,35 @@ const EffectiveStartup& currentStartup() {
     return gCurrent;
 }
 
+namespace {
+
+void buildAdLayer(const GameContent& content, const json& handlerData, const StartupSettings& flags,
+                  bool offline, InternetHandler& probe) {
+    namespace sdk = platform::ads;
+    sdk::AdNetwork& network = sdk::AdNetwork::instance();
+    network.reset();
+    PluginManager::ResetAdStatics();
+    sdk::AdsPolicy policy;
+    if (flags.adsPolicy) {
+        policy = sdk::AdsPolicy::load(*flags.adsPolicy);
+        if (!offline) probe.platformConnected = true;
+    }
+    if (flags.adsUnattended) policy.autoClose = true;
+    network.setPolicy(policy);
+    sdk::AdOverlay::setHouseAds(
+        sdk::HouseAd::load(content.framework.folder.parent_path() / "ads" / "house_ads.json"));
+    survivor("BridgeManager_Vantrel")->addComponent<BridgeManager_Vantrel>();
+    survivor("AppOpenAdManager")->addComponent<AppOpenAdManager>();
+    auto* handler = survivor("AdmobHandler_Vantrel")->addComponent<AdmobHandler_Vantrel>();
+    handler->InterstitialAdID = textOf(handlerData, "InterstitialAdID", handler->InterstitialAdID);
+    handler->rewardedVideoAdID =
+        textOf(handlerData, "rewardedVideoAdID", handler->rewardedVideoAdID);
+    handler->BannerAdId = textOf(handlerData, "BannerAdId", handler->BannerAdId);
+    handler->AppOpenAdId = textOf(handlerData, "AppOpenAdId", handler->AppOpenAdId);
+}
+
+}  // namespace
+
 void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
     const json& scene = content.framework.scene;
     const json empty = json::object();
@@ -249,7 +284,10 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
         }
     }
 
-    // 6. The loading picture, drawn from the first frame until the game scene replaces it.
+    // 6. The ad layer over the stand-in ad network.
+    buildAdLayer(content, section("AdmobHandler_Vantrel"), flags, settings.offline, *probe);
+
+    // 7. The loading picture, drawn from the first frame until the game scene replaces it.
     if (!content.framework.loading.is_null()) engine::ui::build(content.framework.loading, nullptr);
 }
 

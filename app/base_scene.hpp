@@ -2,6 +2,7 @@
 // load, and the loading picture shown while start-up runs.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,13 @@ struct StartupSettings {
     std::optional<std::string> graphUrl = std::nullopt;
     std::optional<std::string> analyticsUrl = std::nullopt;
     std::optional<std::string> trackServer = std::nullopt;
+    // --ads FILE: the stand-in ad network answers by this policy, and the platform reports the
+    // device connected (nothing leaves the machine for it); without it the game has no ads
+    // unless the probe finds the network.
+    std::optional<std::filesystem::path> adsPolicy = std::nullopt;
+    // Nobody watches the screen (headless runs): full-screen ads end by themselves, as the
+    // policy's unattended viewer says.
+    bool adsUnattended = false;
 };
 
 // The settings in effect: the base scene's, then the data folder's "settings.json", then the
@@ -51,7 +59,9 @@ const EffectiveStartup& currentStartup();
 //   3. "MainThread", "ServerDataHandler", "GameDataHandler", "InternetHandler";
 //   4. the measurement services ("AnalyticsHandler" with its three handlers, crash reports,
 //      push, the install counter);
-//   5. the toast canvas; 6. the loading picture (the only object that does not survive).
+//   5. the toast canvas; 6. the ad layer: "BridgeManager_Vantrel", "AppOpenAdManager",
+//      "AdmobHandler_Vantrel" and the house ads; 7. the loading picture (the only object
+//      that does not survive).
 void buildBaseScene(const GameContent& content, const StartupSettings& flags);
 
 }  // namespace app

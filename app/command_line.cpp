@@ -32,6 +32,11 @@ void addFlags(OptionParser& p, CommandLine& c) {
     p.path("--data-dir", run.dataDir, "folder of the store and the log");
     p.path("--report", run.report, "headless: write the run's report (JSON) to this file");
     p.flag("--quiet", run.quiet, "headless: no line per level");
+    p.path("--ads", run.startup.adsPolicy,
+           "the stand-in ad network answers by this JSON policy (fill, latency_ms, fail_after, "
+           "never_answer, answer_twice, per kind); the device counts as connected");
+    p.flag("--autopilot-videos", run.autopilotVideos,
+           "headless: watch the doubled reward, the second chance and the keys video");
     p.path("--screenshot", c.window.screenshot, "draw a frame into this PNG and quit");
     p.integer("--frames", c.window.frames, 1, kMaxFrames, "screenshot: fixed frames before it");
     p.custom(

@@ -59,12 +59,15 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         UIManager::ResetStatics();
         platform::UrlOpener::setLauncher(platform::UrlOpener::loggingLauncher());
         platform::MeasurementService::clearJournal();
-        registerScenes(content, o.startup);
+        StartupSettings startup = o.startup;
+        startup.adsUnattended = true;  // nobody closes an ad in a headless run
+        registerScenes(content, startup);
         engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
         engine::dontDestroyOnLoad(runnerObj);
         auto* runner = runnerObj->addComponent<LevelRunner>();
         runner->levelsToPlay = o.levels;
         runner->printLines = !o.quiet;
+        runner->watchVideos = o.autopilotVideos;
         engine::SceneManager::loadScene(kBaseScene);
         engine::Application::clearQuitRequest();
         const long long limit = static_cast<long long>(o.levels + 1) * runner->maxFramesPerLevel;
@@ -93,6 +96,10 @@ nlohmann::json runAutoplay(const RunOptions& o) {
                                         {"overtakes", r.overtakes},
                                         {"levelgainedcoins", r.levelgainedcoins},
                                         {"keys_collected", r.keys_collected},
+                                        {"ads",
+                                         {{"interstitials", r.interstitials},
+                                          {"rewarded_shown", r.rewarded_shown},
+                                          {"rewarded_paid", r.rewarded_paid}}},
                                         {"coins", r.coins},
                                         {"rank_title", r.rank_title}});
         }

@@ -22,7 +22,10 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> stringPrefs;
     std::optional<std::filesystem::path> report;
     bool quiet = false;
-    StartupSettings startup;  // --config-url, --time-url, --probe-url, --offline
+    StartupSettings startup;  // --config-url, --time-url, --probe-url, --offline, --ads
+    // --autopilot-videos: the page pilot watches the doubled reward, the second chance and the
+    // keys video when they are offered.
+    bool autopilotVideos = false;
 };
 
 // The framework's start-up as the report shows it: "online", "config_source", "version_gate",

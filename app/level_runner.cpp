@@ -7,6 +7,7 @@
 #include "app/autopilot.hpp"
 #include "app/game_scene.hpp"
 #include "engine/ui.hpp"
+#include "framework/plugin_manager.hpp"
 #include "race/game_controller.hpp"
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
@@ -47,6 +48,14 @@ bool LevelRunner::handleResultPage(UIManager* ui) {
     return true;
 }
 
+void LevelRunner::countAds(LevelRecord& r) const {
+    const PluginManager* hub = PluginManager::Instance;
+    if (!hub) return;
+    r.interstitials = hub->requestCount("interstitial:shown") - interstitialsAtPlay_;
+    r.rewarded_shown = hub->requestCount("reward_video:shown") - rewardedShownAtPlay_;
+    r.rewarded_paid = hub->requestCount("reward_video:paid") - rewardedPaidAtPlay_;
+}
+
 void LevelRunner::Update() {
     GameController* gc = GameController::main;
     switch (state_) {
@@ -70,6 +79,12 @@ void LevelRunner::Update() {
                     break;
                 }
                 startFrame_ = engine::Time::frameCount();
+                if (const PluginManager* hub = PluginManager::Instance) {
+                    interstitialsAtPlay_ = hub->requestCount("interstitial:shown");
+                    rewardedShownAtPlay_ = hub->requestCount("reward_video:shown");
+                    rewardedPaidAtPlay_ = hub->requestCount("reward_video:paid");
+                }
+                secondChances_ = 0;
                 state_ = State::Racing;
             }
             break;
@@ -77,6 +92,7 @@ void LevelRunner::Update() {
             if (engine::SceneManager::activeScene().handle != sceneHandle_) {
                 // The pages reloaded the scene: the level's flow is over.
                 if (!records.empty()) {
+                    countAds(records.back());
                     records.back().coins = GameController::Coins();
                     records.back().rank_title = GameController::RankRateDispId();
                     if (printLines) {
@@ -92,6 +108,18 @@ void LevelRunner::Update() {
                 } else {
                     state_ = State::WaitScene;
                 }
+            } else if (!records.empty() && !records.back().complete && gc && gc->_ui &&
+                       gc->_ui->currentscreen == UIManager::kInRace && !gc->isfailed) {
+                // A second-chance video put the player back into the race: the level goes on.
+                if (!records.empty()) records.pop_back();
+                ++secondChances_;
+                if (auto* pilot = gc->_player->getComponent<Autopilot>()) pilot->setEnabled(true);
+                if (printLines) {
+                    std::printf("level %d: second chance, the race goes on\n",
+                                GameController::currentlevel);
+                    std::fflush(stdout);
+                }
+                state_ = State::Racing;
             } else if (gc && gc->_ui && handleResultPage(gc->_ui)) {
                 gc->_ui->ShowMenu();
             }
@@ -133,6 +161,8 @@ void LevelRunner::LateUpdate() {
     r.overtakes = GameController::overtakevehiclecount;
     r.levelgainedcoins = gc->levelgainedcoins;
     r.keys_collected = gc->iskeycollected ? 1 : 0;
+    r.second_chances = secondChances_;
+    countAds(r);
     records.push_back(r);
     if (printLines) {
         std::printf("level %d%s: %s (%s) in %lld frames, %d overtakes, %d coins, %d keys\n",
@@ -144,5 +174,6 @@ void LevelRunner::LateUpdate() {
         pilot->setEnabled(false);
     waited_ = 0;
     pagePilot_ = PagePilot{};
+    pagePilot_.watchVideos = watchVideos;
     state_ = State::Ended;
 }

@@ -20,6 +20,12 @@ struct LevelRecord {
     int overtakes = 0;
     int levelgainedcoins = 0;
     int keys_collected = 0;
+    // Ads from Play to the end of the level's flow: interstitials shown, rewarded videos shown
+    // and videos whose reward reached the screen that asked.
+    int interstitials = 0;
+    int rewarded_shown = 0;
+    int rewarded_paid = 0;
+    int second_chances = 0;  // the level went on after a second-chance video
     // After the level's result pages ended their flow: the coins held and RankRateDispId.
     int coins = 0;
     int rank_title = 0;
@@ -34,6 +40,8 @@ class LevelRunner : public engine::Behaviour {
     int resultFrameCap = 60 * 90;
     long long maxFramesPerLevel = 60 * 60 * 5;
     bool printLines = true;
+    // The page pilot takes the video offers (doubled reward, second chance, keys video).
+    bool watchVideos = false;
     std::vector<LevelRecord> records;
 
     bool finished() const { return state_ == State::Done; }
@@ -53,4 +61,9 @@ class LevelRunner : public engine::Behaviour {
     long long startFrame_ = 0;
     int sceneHandle_ = 0;
     PagePilot pagePilot_;
+    // The hub's ad counts when the level's Play was pressed.
+    int interstitialsAtPlay_ = 0, rewardedShownAtPlay_ = 0, rewardedPaidAtPlay_ = 0;
+    int secondChances_ = 0;
+    // Ad counts so far in this level (rewritten into the record when the flow ends).
+    void countAds(LevelRecord& r) const;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
+#include "platform/ads/ad_overlay.hpp"
 #include "screens/ui_manager.hpp"
 
 namespace {
@@ -57,6 +58,12 @@ bool PagePilot::tap(UIManager& ui, int page, const std::string& path) {
 }
 
 bool PagePilot::step(UIManager& ui) {
+    // Nothing under a full-screen ad can be tapped; the page is read again once it closed.
+    if (platform::ads::AdOverlay* ad = platform::ads::AdOverlay::current();
+        ad && ad->fullScreenShowing()) {
+        frames_ = 0;
+        return false;
+    }
     const int page = shownPage(ui);
     if (page != page_) {
         page_ = page;
@@ -78,12 +85,28 @@ bool PagePilot::step(UIManager& ui) {
                         return tap(ui, page, "Panel/Chests/" + chest->name);
                 }
             }
+            if (watchVideos && !keysVideoTaken_ && showing(ui, page, "Panel/WatchVideo")) {
+                keysVideoTaken_ = true;
+                return tap(ui, page, "Panel/WatchVideo");
+            }
             if (showing(ui, page, "Panel/NoThanks")) return tap(ui, page, "Panel/NoThanks");
             return false;
         }
         case UIManager::kLevelComplete:
-            // The plain payout; the page moves on by itself afterwards.
+            // The doubled payout when videos are taken (a video that is not ready leaves the
+            // plain one), else the plain payout; the page moves on by itself afterwards.
+            if (watchVideos && !doubleTaken_ && !ui.islcclick) {
+                doubleTaken_ = true;
+                return tap(ui, page, "Panel/Double");
+            }
             if (!ui.islcclick) return tap(ui, page, "Panel/Collect");
+            return false;
+        case UIManager::kLevelFailed:
+            // The second chance when videos are taken; otherwise the countdown runs out.
+            if (watchVideos && !secondChanceTaken_ && ui.SecondChanceOpen()) {
+                secondChanceTaken_ = true;
+                return tap(ui, page, "Panel/Continue");
+            }
             return false;
         case UIManager::kRank:
             return tap(ui, page, "Panel/Close");

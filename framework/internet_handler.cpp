@@ -15,6 +15,10 @@ void InternetHandler::OnDestroy() {
 }
 
 engine::Routine InternetHandler::CheckInternetConnection(std::function<void(bool)> callback) {
+    if (platformConnected && !engine::net::offline()) {
+        callback(true);
+        co_return;
+    }
     if (probeUrl.empty() || engine::net::offline()) {
         // Nothing can answer: no waiting for a time-out that cannot succeed.
         callback(false);

@@ -19,6 +19,9 @@ class InternetHandler : public engine::Behaviour {
     // The page probed (a setting). Empty means the game has nowhere to probe: the answer is
     // false at once, as it is with the network switched off.
     std::string probeUrl;
+    // The platform answers for the connection itself (runs whose ad network is the scripted
+    // stand-in, which needs no real connection): the answer is true at once, no request.
+    bool platformConnected = false;
     engine::net::Limits limits = engine::net::defaultLimits();
 
     // Calls `callback` exactly once: true when the page answered with a success status within

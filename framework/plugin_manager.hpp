@@ -183,7 +183,8 @@ class PluginManager : public engine::Behaviour {
     std::vector<std::string> reachedPages;
     // Every ad, share, toast and store call so far, in order: "interstitial:level_completed",
     // "interstitial:level_failed", "interstitial:pause_to_home", "interstitial:shown",
-    // "reward_video", "reward_video:shown", "share:<target number>", "toast:<message>",
+    // "reward_video", "reward_video:shown", "reward_video:paid" (a reward handed to the asking
+    // screen's callback), "share:<target number>", "toast:<message>",
     // "open:<address>".
     std::vector<std::string> requests;
     std::vector<std::string> toasts;

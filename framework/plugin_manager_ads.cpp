@@ -287,6 +287,7 @@ void PluginManager::VideoWatchedSuccessfully(bool isRewarded) {
     // the callback it hands over.
     RewardVideoCallback callback = std::move(RewardSuccessEvent);
     RewardSuccessEvent = nullptr;
+    if (isRewarded) requests.emplace_back("reward_video:paid");
     callback(isRewarded);
 }
 

@@ -19,6 +19,16 @@
 
 namespace ad_stack {
 
+// Stands in for a connectivity probe that found the network: starts right after the hub (whose
+// own start, with no probe, found none) and before the game's objects.
+class ConnectedProbe : public engine::Behaviour {
+  public:
+    bool online = true;
+    void Start() override {
+        if (PluginManager::Instance) PluginManager::Instance->isInternetAvailable = online;
+    }
+};
+
 // Four AdMob entries in backup rotation over the first two, every banner allowed, 30 s between
 // interstitials, 1 s before the page interstitials.
 inline BaseData fixedConfig() {
@@ -51,8 +61,7 @@ inline PluginManager* build(bool online = true, const BaseData& config = fixedCo
     f->addComponent<MainThread>();
     f->addComponent<ServerDataHandler>()->BaseData = config;
     PluginManager* hub = f->addComponent<PluginManager>();
-    hub->isInternetAvailable = online;
-    hub->lastShown = config.AdsDelay.AdToAdDelay;
+    f->addComponent<ConnectedProbe>()->online = online;
     f->addComponent<BridgeManager_Vantrel>();
     f->addComponent<AppOpenAdManager>();
     f->addComponent<AdmobHandler_Vantrel>();
