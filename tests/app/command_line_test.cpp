@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--offline=1"}, {"--offline", "takes no value"}},
         BadLine{{"--graph-url", "ftp://127.0.0.1/"}, {"--graph-url", "http://"}},
         BadLine{{"--analytics-url", ""}, {"--analytics-url", "http://"}},
-        BadLine{{"--track-server", "javascript:alert(1)"}, {"--track-server", "http://"}}));
+        BadLine{{"--track-server", "javascript:alert(1)"}, {"--track-server", "http://"}},
+        BadLine{{"--ads", ""}, {"--ads", "non-empty"}},
+        BadLine{{"--autopilot-videos=1"}, {"--autopilot-videos", "takes no value"}}));
 
 TEST(CommandLine, GoodLinesFillTheOptions) {
     const app::CommandLine cl = app::CommandLine::parse({"--headless",
@@ -102,7 +104,10 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
                                                          "http://127.0.0.1:9001",
                                                          "--analytics-url=http://127.0.0.1:9002/c",
                                                          "--track-server",
-                                                         "https://127.0.0.1:9003"});
+                                                         "https://127.0.0.1:9003",
+                                                         "--ads",
+                                                         "ads.json",
+                                                         "--autopilot-videos"});
     ASSERT_EQ(cl.exitCode, 0) << cl.error;
     EXPECT_EQ(cl.mode, app::CommandLine::Mode::Headless);
     EXPECT_EQ(cl.autoplay, 1000);
@@ -127,6 +132,9 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
     EXPECT_EQ(run.startup.graphUrl, "http://127.0.0.1:9001");
     EXPECT_EQ(run.startup.analyticsUrl, "http://127.0.0.1:9002/c");
     EXPECT_EQ(run.startup.trackServer, "https://127.0.0.1:9003");
+    ASSERT_TRUE(run.startup.adsPolicy);
+    EXPECT_EQ(*run.startup.adsPolicy, "ads.json");
+    EXPECT_TRUE(run.autopilotVideos);
 }
 
 TEST(CommandLine, ChoosesTheMode) {
