@@ -181,13 +181,14 @@ TEST_F(AdOrchestration, AFailureInTheBaseSceneEndsTheStartUpWaitAndAsksNoFurther
 TEST_F(AdOrchestration, PageInterstitialsWaitTheirDelaysAndReportAtOnce) {
     struct Case {
         const char* name;
-        void (PluginManager::*call)();
+        void (*call)(PluginManager&);
         const char* page;
     };
     const Case cases[] = {
-        {"completed", &PluginManager::ShowLevelCompletedInterstitialAd, "LC_page"},
-        {"pause to home", &PluginManager::ShowPauseToHomeInterstitalAd, "Pause_To_Home"},
-        {"failed", &PluginManager::ShowLevelFailedInterstitialAd, "LF_page"},
+        {"completed", [](PluginManager& h) { h.ShowLevelCompletedInterstitialAd(); }, "LC_page"},
+        {"pause to home", [](PluginManager& h) { h.ShowPauseToHomeInterstitalAd(); },
+         "Pause_To_Home"},
+        {"failed", [](PluginManager& h) { h.ShowLevelFailedInterstitialAd(); }, "LF_page"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +198,7 @@ TEST_F(AdOrchestration, PageInterstitialsWaitTheirDelaysAndReportAtOnce) {
         start(R"({"latency_ms": 0})", true, true, d);
         hub->RequestInterstitial();
         ASSERT_TRUE(interstitialBecomes(ADS::ADMOB));
-        (hub->*c.call)();
+        c.call(*hub);
         EXPECT_EQ(hub->reachedPages.back(), c.page) << "reported when asked, not after the wait";
         const float wait = std::string(c.page) == "LF_page" ? 3.0f : 1.0f;
         seconds(wait - 0.2f);
