@@ -49,9 +49,11 @@ class StartupOnlineTest : public ::testing::Test, protected ShippedGame {
                        {"time_url", server.url("/time.php")},
                        {"probe_url", server.url(probePath)}});
     }
-    // Loads the base scene, with the fake bridge on the hub's object when asked.
+    // Loads the base scene, with the fake bridge on the hub's object when asked (a bridge the
+    // base scene carries itself is taken away, so each test decides).
     void startBaseScene(bool withBridge) {
         engine::SceneManager::loadScene(app::kBaseScene);
+        PluginManager::SetNativeBridge(nullptr);
         if (withBridge)
             bridge = PluginManager::Instance->gameObject()->addComponent<FakeNativeBridge>();
     }
