@@ -149,9 +149,18 @@ void AdmobHandler_Vantrel::ShowInterstialAd() {
     if (!interstitial) return;
     auto tokens = tokens_;
     auto* closed = &interstitial->closed();
-    if (!tokens->interstitialClosed)
-        tokens->interstitialClosed =
-            closed->subscribe([tokens, closed] { drop(*closed, tokens->interstitialClosed); });
+    // A menu interstitial (shown while the base scene is up) leads into the game when it
+    // closes; a game page's interstitial leaves its page where it was.
+    const bool menu = engine::SceneManager::activeScene().buildIndex == 0;
+    drop(*closed, tokens->interstitialClosed);
+    tokens->interstitialClosed = closed->subscribe([tokens, closed, menu] {
+        drop(*closed, tokens->interstitialClosed);
+        if (menu)
+            MainThread::Call([] {
+                if (AdmobHandler_Vantrel::Instance)
+                    AdmobHandler_Vantrel::Instance->OnAdCloseMainThread();
+            });
+    });
     interstitial->show();
 }
 
@@ -303,6 +312,6 @@ void AdmobHandler_Vantrel::Initialize() {
 }
 
 void AdmobHandler_Vantrel::OnAdCloseMainThread() {
-    spdlog::info("ad handler: menu interstitial closed; loading the game scene");
-    if (PluginManager* hub = PluginManager::Instance) hub->OnAdmobInitialized();
+    spdlog::info("ad handler: the menu interstitial closed; loading the game scene");
+    if (PluginManager* hub = PluginManager::Instance) hub->LoadNextScene();
 }

@@ -172,6 +172,8 @@ class PluginManager : public engine::Behaviour {
     void ShowBanner(BannerType type, BannerPosition position);
     void HideBanner(BannerType type);
     void OnNoAdsFound();
+    // The promotion video is on the device (or cannot be fetched): its panels may play it.
+    void OnGifAdLoaded();
 
     // Hands `rewarded` to the waiting callback, once (as a finished or interrupted video
     // would). Returns false when no callback was waiting.

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ads/admob_handler_vantrel.hpp"
+#include "ads/gif_ad_loading_handler.hpp"
 #include "framework/bridge_manager_vantrel.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/plugin_manager.hpp"
@@ -329,6 +330,10 @@ void PluginManager::HideBanner(BannerType type) {
             h->HideAdaptiveBannerView();
             break;
     }
+}
+
+void PluginManager::OnGifAdLoaded() {
+    if (GifAdLoadingHandler::Instance) GifAdLoadingHandler::Instance->isDownloaded = true;
 }
 
 void PluginManager::OnNoAdsFound() {
