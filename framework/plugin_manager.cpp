@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/net.hpp"
+#include "framework/bridge_manager_vantrel.hpp"
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/internet_handler.hpp"
@@ -286,11 +287,11 @@ void PluginManager::GoogleSignInOnStart() {
 }
 
 void PluginManager::OnSignIn(bool signedIn) {
-    spdlog::debug("hub: game services signed in: {}", signedIn);
+    if (auto* bridge = BridgeManager_Vantrel::Instance) bridge->OnSignInEvent(signedIn);
 }
 
 void PluginManager::OnSignOut(bool signedIn) {
-    spdlog::debug("hub: game services signed out: {}", !signedIn);
+    if (auto* bridge = BridgeManager_Vantrel::Instance) bridge->OnSignInEvent(signedIn);
 }
 
 void PluginManager::LoadGameSceneAfterCloud() {
