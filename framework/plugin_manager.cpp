@@ -7,6 +7,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "ads/menu_ad_handler_vantrel.hpp"
 #include "engine/net.hpp"
 #include "framework/bridge_manager_vantrel.hpp"
 #include "framework/game_constants_vantrel.hpp"
@@ -295,7 +296,11 @@ void PluginManager::OnSignOut(bool signedIn) {
 }
 
 void PluginManager::LoadGameSceneAfterCloud() {
-    LoadNextScene();
+    if (auto* menuAds = MenuAdHandler_Vantrel::Instance) {
+        menuAds->LoadGameScene();
+    } else {
+        LoadNextScene();
+    }
 }
 
 // ---- services ----
