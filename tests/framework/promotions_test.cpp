@@ -5,6 +5,7 @@
 #include "ads/gif_ad_loading_handler.hpp"
 #include "ads/menu_ad_handler_vantrel.hpp"
 #include "ads/promotion_download_rule.hpp"
+#include "ads/slider_menu_ad_handler.hpp"
 #include "ads/slider_view_vantrel.hpp"
 #include "ads/vantrel_ad_handler_vantrel.hpp"
 #include "engine/app.hpp"
@@ -227,4 +228,57 @@ TEST(MenuAd, GoesOnIntoTheGameWhenThereIsNothingToShow) {
         platform::NetworkReachability::setOverride(std::nullopt);
         EXPECT_EQ(engine::SceneManager::activeScene().name == "GameScene", c.reaches);
     }
+}
+
+// ---- the slider's cache ----
+
+TEST(SliderCache, GamesAreFetchedByTheirNamePartAndKeptByPosition) {
+    struct Case {
+        std::string package;
+        int index;
+        bool portrait;
+        const char *picture, *icon, *pictureFile, *iconFile;
+    };
+    const std::string folder = "https://storage.example.com/slider/";
+    const Case cases[] = {
+        {"com.maker.racer", 0, false, "racer_L.jpg", "racer_I.png", "AD0.jpg", "AD0_I.png"},
+        {"com.maker.racer", 2, true, "racer.jpg", "racer_I.png", "AD2.jpg", "AD2_I.png"},
+        {"nodots", 1, false, "nodots_L.jpg", "nodots_I.png", "AD1.jpg", "AD1_I.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        const auto f = SliderMenuAdHandler::FilesOf(c.package, c.index, folder, c.portrait);
+        EXPECT_EQ(f.picture, folder + c.picture);
+        EXPECT_EQ(f.icon, folder + c.icon);
+        EXPECT_EQ(f.pictureFile, c.pictureFile);
+        EXPECT_EQ(f.iconFile, c.iconFile);
+    }
+}
+
+TEST(SliderCache, WhichCacheIsShown) {
+    using List = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        bool online, enabled;
+        List cached;
+        int cachedVersion;
+        bool shown;
+    };
+    const List three = std::vector<std::string>{"a.x", "b.y", "c.z"};
+    const Case cases[] = {
+        {"online, current cache", true, true, three, 3, true},
+        {"online, older cache", true, true, three, 2, false},
+        {"online, no cache yet", true, true, std::nullopt, 3, false},
+        {"online, switched off, older cache", true, false, three, 1, true},
+        {"offline, older cache", false, true, three, 1, true},
+        {"offline, empty cache", false, true, std::vector<std::string>{}, 3, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            SliderMenuAdHandler::CacheShown(c.online, c.enabled, c.cached, c.cachedVersion, 3),
+            c.shown)
+            << c.name;
+    const auto offered = SliderMenuAdHandler::Offered(
+        {"a.x", "b.y", "a.x", "c.z"}, [](const std::string& p) { return p == "b.y"; });
+    EXPECT_EQ(offered, (std::vector<std::string>{"a.x", "c.z"}));
 }
