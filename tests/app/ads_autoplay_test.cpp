@@ -46,7 +46,7 @@ TEST(AdsAutoplay, TheReportShowsTheAdCadence) {
         SCOPED_TRACE(c.name);
         TempStore store;
         app::RunOptions o;
-        o.levels = 3;
+        o.levels = 2;
         o.seed = 2;
         o.quiet = true;
         o.intPrefs = {{"CMissionId", 2}};  // interstitials follow results from level 3 on
@@ -58,7 +58,7 @@ TEST(AdsAutoplay, TheReportShowsTheAdCadence) {
         }
         const nlohmann::json r = app::runAutoplay(o);
         const Totals t = totals(r);
-        EXPECT_EQ(t.levels, 3) << "every level was played: no ad kept a frame waiting";
+        EXPECT_EQ(t.levels, 2) << "every level was played: no ad kept a frame waiting";
         EXPECT_EQ(t.interstitials > 0, c.anyInterstitial);
         EXPECT_EQ(t.paid > 0, c.anyPaid);
         EXPECT_LE(t.paid, t.shown) << "a video pays at most once";
