@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/app.hpp"
+#include "engine/picture_store.hpp"
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/main_thread.hpp"
@@ -96,6 +97,11 @@ void MenuAdHandler_Vantrel::LoadAd(int) {
     }
 }
 
+namespace {
+// The menu picture's name among the run-time pictures.
+constexpr const char* kMenuAdPicture = "vantrel_ad";
+}  // namespace
+
 engine::Routine MenuAdHandler_Vantrel::LoadVantrelAd() {
     const std::filesystem::path file = engine::Application::persistentDataPath() /
                                        (std::string(GameConstants_Vantrel::VantrelAd) + ".jpg");
@@ -106,9 +112,17 @@ engine::Routine MenuAdHandler_Vantrel::LoadVantrelAd() {
             reloadGameData();
             if (Instance) Instance->LoadGameScene();
         });
-    } else {
-        if (menuAd) menuAd->texture = "file:" + file.string();
+    } else if (std::string why; engine::PictureStore::load(kMenuAdPicture, file, &why)) {
+        if (menuAd) menuAd->texture = engine::PictureStore::textureName(kMenuAdPicture);
         if (MenuAd) MenuAd->setActive(true);
+    } else {
+        // A damaged download is no reason to stop: the game goes on without the picture.
+        spdlog::error("menu ad: {} is not a picture ({}); going on into the game", file.string(),
+                      why);
+        MainThread::Call([] {
+            reloadGameData();
+            if (Instance) Instance->LoadGameScene();
+        });
     }
     co_await engine::wait::nextFrame();
 }

@@ -1,5 +1,7 @@
 #include "engine/picture_store.hpp"
 
+#include <stb_image.h>
+
 #include <map>
 #include <mutex>
 
@@ -32,6 +34,23 @@ bool PictureStore::put(const std::string& name, int width, int height,
     std::lock_guard<std::mutex> g(store().lock);
     p->revision = store().nextRevision++;
     store().pictures[name] = std::move(p);
+    return true;
+}
+
+bool PictureStore::load(const std::string& name, const std::filesystem::path& file,
+                        std::string* why) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        if (why) *why = stbi_failure_reason() ? stbi_failure_reason() : "not a picture";
+        return false;
+    }
+    std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    if (!put(name, w, h, std::move(rgba))) {
+        if (why) *why = "the picture is too large";
+        return false;
+    }
     return true;
 }
 

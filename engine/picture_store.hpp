@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ class PictureStore {
   public:
     // Stores a picture; false (nothing stored) when the size and the pixels do not agree.
     static bool put(const std::string& name, int width, int height, std::vector<std::uint8_t> rgba);
+    // Decodes a picture file (PNG, JPEG and the other formats stb_image reads) and stores it
+    // under `name`; false, with the reason in `why`, when the file is missing or no picture.
+    static bool load(const std::string& name, const std::filesystem::path& file,
+                     std::string* why = nullptr);
     // The picture under `name`, or null.
     static std::shared_ptr<const StoredPicture> get(const std::string& name);
     static void remove(const std::string& name);

@@ -3,6 +3,12 @@
 
 #include "engine/picture_store.hpp"
 
+#include <stb_image_write.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 TEST(PictureStore, KeepsPicturesWhoseSizeMatchesAndBumpsTheRevision) {
     engine::PictureStore::clear();
     struct Case {
@@ -28,4 +34,29 @@ TEST(PictureStore, KeepsPicturesWhoseSizeMatchesAndBumpsTheRevision) {
     EXPECT_EQ(engine::PictureStore::textureName("p"), "picture:p");
     engine::PictureStore::remove("p");
     EXPECT_EQ(engine::PictureStore::get("p"), nullptr);
+}
+
+TEST(PictureStore, LoadsPictureFilesAndRefusesOthers) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("lanerush-pictures-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const unsigned char rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    // A PNG under a .jpg name, as a download may be: the content decides.
+    ASSERT_TRUE(stbi_write_png((folder / "ad.jpg").c_str(), 2, 2, 4, rgba, 8));
+    std::ofstream(folder / "garbage.jpg") << "<html>not a picture</html>";
+    struct Case {
+        const char* file;
+        bool loaded;
+    };
+    for (const Case& c :
+         {Case{"ad.jpg", true}, Case{"garbage.jpg", false}, Case{"missing.jpg", false}}) {
+        SCOPED_TRACE(c.file);
+        engine::PictureStore::clear();
+        std::string why;
+        EXPECT_EQ(engine::PictureStore::load("ad", folder / c.file, &why), c.loaded);
+        EXPECT_EQ(why.empty(), c.loaded);
+        EXPECT_EQ(engine::PictureStore::get("ad") != nullptr, c.loaded);
+    }
+    EXPECT_EQ(engine::PictureStore::get("ad"), nullptr);
+    std::filesystem::remove_all(folder);
 }
