@@ -19,6 +19,11 @@ Vector3 safeDivide(Vector3 v, Vector3 s) {
 }  // namespace
 
 Object::Object() : id_(gNextId++) {}
+
+std::uint32_t detail::nextComponentTypeNumber() {
+    static std::atomic<std::uint32_t> next{1};
+    return next++;
+}
 Object::Object(const Object&) : id_(gNextId++) {}
 
 bool isAlive(ObjectId id) {
@@ -358,6 +363,7 @@ GameObject* instantiate(const GameObject& original, Transform* parent) {
             std::unique_ptr<Component> cc = c->cloner_(*c);
             cc->cloner_ = c->cloner_;
             cc->type_ = c->type_;
+            cc->typeNumber_ = c->typeNumber_;
             Component* copied = dst->attach(std::move(cc));
             map.components_[c.get()] = copied;
             copies.push_back(copied);

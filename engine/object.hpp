@@ -185,6 +185,11 @@ class GameObject final : public Object {
     friend void dontDestroyOnLoad(GameObject*);
     explicit GameObject(std::string name);
     Component* attach(std::unique_ptr<Component> c);
+    // The component as a T, or null. Whether a concrete component type is a T is worked out
+    // once per thread with dynamic_cast and then read from a table, so the lookups that run
+    // every frame stay cheap.
+    template <class T>
+    static T* as(Component* c);
 
     Transform transform_{this};
     std::vector<std::unique_ptr<Component>> components_;
@@ -216,6 +221,8 @@ class Component : public Object {
     // Called on the copy after instantiate() copied a whole hierarchy, so references into the
     // copied hierarchy can be re-pointed at the new objects.
     virtual void onCloned(const CloneMap&) {}
+    // True once destroy() was called on it (it goes at the end of the frame).
+    bool isDestroying() const { return destroying_; }
 
   protected:
     Component() = default;
@@ -232,6 +239,7 @@ class Component : public Object {
     GameObject* owner_ = nullptr;
     CloneFn cloner_ = nullptr;
     std::type_index type_ = typeid(void);
+    std::uint32_t typeNumber_ = 0;  // of the concrete type; 0 when unknown
     bool destroying_ = false;
 };
 
@@ -332,6 +340,14 @@ void dontDestroyOnLoad(GameObject* object);
 // ---- template definitions ----
 
 namespace detail {
+std::uint32_t nextComponentTypeNumber();
+// A small number for each concrete component type, handed out on first use.
+template <class T>
+std::uint32_t componentTypeNumber() {
+    static const std::uint32_t number = nextComponentTypeNumber();
+    return number;
+}
+
 template <class T>
 struct MemberClass;
 template <class C>
@@ -347,6 +363,7 @@ T* GameObject::addComponent(Args&&... args) {
     T* raw = c.get();
     Component* base = raw;
     base->type_ = typeid(T);
+    base->typeNumber_ = detail::componentTypeNumber<T>();
     if constexpr (std::is_copy_constructible_v<T>) {
         base->cloner_ = [](const Component& src) -> std::unique_ptr<Component> {
             return std::make_unique<T>(static_cast<const T&>(src));
@@ -357,10 +374,26 @@ T* GameObject::addComponent(Args&&... args) {
 }
 
 template <class T>
+T* GameObject::as(Component* c) {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        const std::uint32_t n = c->typeNumber_;
+        if (n == 0) return dynamic_cast<T*>(c);
+        // 0: not worked out yet, 1: is a T, 2: is not.
+        thread_local std::vector<std::uint8_t> known;
+        if (n >= known.size()) known.resize(n + 16, 0);
+        std::uint8_t& k = known[n];
+        if (k == 0) k = dynamic_cast<T*>(c) ? 1 : 2;
+        return k == 1 ? static_cast<T*>(c) : nullptr;
+    }
+}
+
+template <class T>
 T* GameObject::getComponent() const {
     for (const auto& c : components_) {
         if (c->destroying_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = as<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -370,7 +403,7 @@ std::vector<T*> GameObject::getComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
         if (c->destroying_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = as<T>(c.get())) out.push_back(t);
     }
     return out;
 }

@@ -4,8 +4,11 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,6 +55,100 @@ float dampingFromDrag(float drag) {
     return drag > 0.0f ? 1.0f - std::exp(-drag) : 0.0f;
 }
 
+// A box with its offset inside a compound (the compound's origin is the object's).
+struct BoxShapes {
+    std::unique_ptr<btBoxShape> box;
+    std::unique_ptr<btCompoundShape> compound;
+};
+
+// A static triangle mesh baked in world space, with what it was built from.
+struct MeshShapes {
+    std::vector<float> corners;  // x, y, z of every world-space vertex
+    std::vector<int> indices;
+    int outOfRange = 0;  // triangles skipped for out-of-range indices
+    std::unique_ptr<btTriangleMesh> triangles;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;  // null when no triangle was usable
+};
+
+// Collision shapes built once per process: the same box sizes and the same road come back at
+// every scene load, and building a mesh's tree is the dearest part of a load. Shapes hold no
+// per-body state, so bodies share them. Only the main thread steps physics; the lock keeps
+// a second world on another thread safe anyway.
+class ShapeCache {
+  public:
+    static ShapeCache& instance() {
+        static ShapeCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<const BoxShapes> box(const btVector3& half, float margin,
+                                         const btVector3& offset) {
+        const std::array<float, 7> key{half.x(),   half.y(),   half.z(),  margin,
+                                       offset.x(), offset.y(), offset.z()};
+        std::lock_guard lock(mutex_);
+        for (const auto& [k, shapes] : boxes_)
+            if (std::memcmp(k.data(), key.data(), sizeof key) == 0) return shapes;
+        auto made = std::make_shared<BoxShapes>();
+        made->box = std::make_unique<btBoxShape>(half);
+        made->box->setMargin(margin);
+        made->box->initializePolyhedralFeatures();
+        made->compound = std::make_unique<btCompoundShape>(false, 1);
+        btTransform local = btTransform::getIdentity();
+        local.setOrigin(offset);
+        made->compound->addChildShape(local, made->box.get());
+        if (boxes_.size() >= kMaxBoxes) boxes_.erase(boxes_.begin());
+        boxes_.emplace_back(key, made);
+        return made;
+    }
+
+    std::shared_ptr<const MeshShapes> mesh(std::vector<float> corners,
+                                           const std::vector<int>& indices) {
+        std::lock_guard lock(mutex_);
+        for (auto it = meshes_.begin(); it != meshes_.end(); ++it) {
+            if ((*it)->corners.size() != corners.size() || (*it)->indices != indices) continue;
+            if (std::memcmp((*it)->corners.data(), corners.data(),
+                            corners.size() * sizeof(float)) != 0)
+                continue;
+            auto hit = *it;
+            meshes_.erase(it);
+            meshes_.push_back(hit);  // the most recently used goes last
+            return hit;
+        }
+        auto made = std::make_shared<MeshShapes>();
+        made->corners = std::move(corners);
+        made->indices = indices;
+        made->triangles = std::make_unique<btTriangleMesh>(true, false);
+        const std::vector<float>& w = made->corners;
+        const int n = static_cast<int>(w.size() / 3);
+        auto corner = [&](int i) {
+            const size_t k = static_cast<size_t>(i) * 3;
+            return btVector3(w[k], w[k + 1], w[k + 2]);
+        };
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            int i0 = indices[i], i1 = indices[i + 1], i2 = indices[i + 2];
+            if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) {
+                ++made->outOfRange;
+                continue;
+            }
+            const btVector3 a = corner(i0), c = corner(i1), d = corner(i2);
+            if ((c - a).cross(d - a).length2() <= 1e-12f) continue;  // degenerate
+            made->triangles->addTriangle(a, c, d, false);
+        }
+        if (made->triangles->getNumTriangles() > 0)
+            made->shape = std::make_unique<btBvhTriangleMeshShape>(made->triangles.get(), true);
+        if (meshes_.size() >= kMaxMeshes) meshes_.erase(meshes_.begin());
+        meshes_.push_back(made);
+        return made;
+    }
+
+  private:
+    static constexpr size_t kMaxBoxes = 256;
+    static constexpr size_t kMaxMeshes = 4;
+    std::mutex mutex_;
+    std::vector<std::pair<std::array<float, 7>, std::shared_ptr<const BoxShapes>>> boxes_;
+    std::vector<std::shared_ptr<const MeshShapes>> meshes_;
+};
+
 // One collider known to Bullet.
 struct Body {
     enum class Kind { Box, Mesh };
@@ -85,18 +182,22 @@ struct Body {
     // of the object since then.
     btTransform meshBuildPoseInverse = btTransform::getIdentity();
 
-    // Declared in destruction order: the body goes before its shapes, the mesh shape before
-    // its triangles.
-    std::unique_ptr<btTriangleMesh> triangles;
-    std::unique_ptr<btBvhTriangleMeshShape> meshShape;
-    std::unique_ptr<btBoxShape> box;
-    std::unique_ptr<btCompoundShape> compound;
+    // Bodies that follow their object and have not moved for a while sleep: Bullet then skips
+    // their bounds. stillSteps counts the steps their pose stayed the same.
+    int stillSteps = 0;
+    bool sleeping = false;
+
+    // Declared in destruction order: the body goes before its shapes. Shapes are shared
+    // between bodies and scene loads (see ShapeCache).
+    std::shared_ptr<const BoxShapes> boxShapes;
+    std::shared_ptr<const MeshShapes> meshShapes;
     std::unique_ptr<btRigidBody> body;
 
     btCollisionShape* shape() const {
-        if (kind == Kind::Mesh) return meshShape.get();
-        return compound.get();
+        if (kind == Kind::Mesh) return meshShapes->shape.get();
+        return boxShapes->compound.get();
     }
+    const btBoxShape& box() const { return *boxShapes->box; }
 };
 
 const Body* bodyOf(const btCollisionObject* o) {
@@ -178,8 +279,18 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
-    // By collider id: ids only grow, so this is also discovery order.
-    std::map<ObjectId, std::unique_ptr<Body>> bodies;
+    // Every box and mesh collider attached to an object, by collider id (ids only grow, so
+    // this is also the order they were added in). Those whose object is active and that are
+    // enabled have a Bullet body.
+    struct Registered {
+        ObjectId colliderId = 0;
+        Collider* collider = nullptr;
+        GameObject* object = nullptr;
+        Body::Kind kind = Body::Kind::Box;
+        std::unique_ptr<Body> body;
+    };
+    std::vector<Registered> registry;
+    // Registered collider ids of each object, in component order.
     std::unordered_map<ObjectId, std::vector<ObjectId>> byObject;
     std::set<Pair> overlapping;
 
@@ -188,9 +299,12 @@ struct PhysicsWorld::Impl {
         // Boxes meet the road's triangles face to face (a full contact patch at once, not a
         // point a frame), so a landing box settles flat instead of rocking.
         world.getDispatchInfo().m_enableSatConvex = true;
+        // Only bodies that are awake get their bounds refreshed each step.
+        world.setForceUpdateAllAabbs(false);
     }
     ~Impl() {
-        for (auto& [id, b] : bodies) detach(*b);
+        for (auto& r : registry)
+            if (r.body) detach(*r.body);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -208,20 +322,71 @@ struct PhysicsWorld::Impl {
         b.inWorld = true;
     }
 
-    void erase(ObjectId colliderId) {
-        auto it = bodies.find(colliderId);
-        if (it == bodies.end()) return;
-        detach(*it->second);
-        auto list = byObject.find(it->second->objectId);
+    Registered* find(ObjectId colliderId) {
+        auto it =
+            std::lower_bound(registry.begin(), registry.end(), colliderId,
+                             [](const Registered& r, ObjectId id) { return r.colliderId < id; });
+        return it != registry.end() && it->colliderId == colliderId ? &*it : nullptr;
+    }
+
+    void add(Component* c) {
+        auto* collider = dynamic_cast<Collider*>(c);
+        if (!collider) return;
+        Body::Kind kind;
+        if (dynamic_cast<BoxCollider*>(collider)) {
+            kind = Body::Kind::Box;
+        } else if (dynamic_cast<MeshCollider*>(collider)) {
+            kind = Body::Kind::Mesh;
+        } else {
+            return;
+        }
+        Registered r;
+        r.colliderId = c->instanceId();
+        r.collider = collider;
+        r.object = c->gameObject();
+        r.kind = kind;
+        auto at =
+            std::upper_bound(registry.begin(), registry.end(), r.colliderId,
+                             [](ObjectId id, const Registered& e) { return id < e.colliderId; });
+        registry.insert(at, std::move(r));
+        auto& siblings = byObject[c->gameObject()->instanceId()];
+        siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), c->instanceId()),
+                        c->instanceId());
+    }
+
+    void remove(ObjectId colliderId) {
+        Registered* r = find(colliderId);
+        if (!r) return;
+        if (r->body) detach(*r->body);
+        auto list = byObject.find(r->object->instanceId());
         if (list != byObject.end()) {
             std::erase(list->second, colliderId);
             if (list->second.empty()) byObject.erase(list);
         }
-        bodies.erase(it);
+        registry.erase(registry.begin() + (r - registry.data()));
     }
 
-    void discover(Runtime& rt);
+    // Whether the collider takes part this step.
+    static bool wanted(const Registered& r) {
+        const GameObject& o = *r.object;
+        return r.collider->enabled && !r.collider->isDestroying() && !o.isDestroying() &&
+               o.residence() != Residence::Template && o.activeInHierarchy();
+    }
+    // The first collider of an object that takes part is the one its rigid body simulates.
+    bool firstWanted(const Registered& r) {
+        auto list = byObject.find(r.object->instanceId());
+        if (list == byObject.end() || list->second.size() == 1) return true;
+        for (ObjectId id : list->second) {
+            if (id == r.colliderId) return true;
+            const Registered* earlier = find(id);
+            if (earlier && wanted(*earlier)) return false;
+        }
+        return true;
+    }
+
+    void refreshBodies();
     void sync(Body& b, const Vector3& gravity);
+    void follow(Body& b);
     bool buildShape(Body& b);
     bool buildBox(Body& b);
     bool buildMesh(Body& b);
@@ -236,37 +401,27 @@ struct PhysicsWorld::Impl {
     void sendEntries(const std::vector<Pair>& entries);
 };
 
-void PhysicsWorld::Impl::discover(Runtime& rt) {
-    std::unordered_set<ObjectId> seen;
-    rt.forEachObject([&](GameObject& o) {
-        if (o.isDestroying() || o.residence() == Residence::Template) return;
-        if (!o.activeInHierarchy()) return;
-        bool primaryTaken = false;
-        for (Collider* c : o.getComponents<Collider>()) {
-            if (!c->enabled) continue;
-            bool isBox = dynamic_cast<BoxCollider*>(c) != nullptr;
-            bool isMesh = dynamic_cast<MeshCollider*>(c) != nullptr;
-            if (!isBox && !isMesh) continue;
-            seen.insert(c->instanceId());
-            auto [it, added] = bodies.try_emplace(c->instanceId());
-            if (added) {
-                auto b = std::make_unique<Body>();
-                b->colliderId = c->instanceId();
-                b->objectId = o.instanceId();
-                b->collider = c;
-                b->object = &o;
-                b->kind = isMesh ? Body::Kind::Mesh : Body::Kind::Box;
-                byObject[o.instanceId()].push_back(c->instanceId());
-                it->second = std::move(b);
+// Gives a body to each registered collider that takes part and drops the bodies of those that
+// stopped (object deactivated, collider disabled or being destroyed).
+void PhysicsWorld::Impl::refreshBodies() {
+    for (Registered& r : registry) {
+        if (!wanted(r)) {
+            if (r.body) {
+                detach(*r.body);
+                r.body.reset();
             }
-            it->second->primary = !primaryTaken;
-            primaryTaken = true;
+            continue;
         }
-    });
-    std::vector<ObjectId> gone;
-    for (const auto& [id, b] : bodies)
-        if (!seen.count(id)) gone.push_back(id);
-    for (ObjectId id : gone) erase(id);
+        if (!r.body) {
+            r.body = std::make_unique<Body>();
+            r.body->colliderId = r.colliderId;
+            r.body->objectId = r.object->instanceId();
+            r.body->collider = r.collider;
+            r.body->object = r.object;
+            r.body->kind = r.kind;
+        }
+        r.body->primary = firstWanted(r);
+    }
 }
 
 bool PhysicsWorld::Impl::shapeChanged(const Body& b) const {
@@ -294,16 +449,9 @@ bool PhysicsWorld::Impl::buildBox(Body& b) {
     Vector3 half = absolute(Vector3::scale(bc->size, scale)) * 0.5f;
     half = {std::max(half.x, kMinHalfExtent), std::max(half.y, kMinHalfExtent),
             std::max(half.z, kMinHalfExtent)};
-    auto box = std::make_unique<btBoxShape>(toBt(half));
     float smallest = std::min({half.x, half.y, half.z});
-    box->setMargin(std::min(kBoxMargin, smallest * 0.5f));
-    box->initializePolyhedralFeatures();
-    auto compound = std::make_unique<btCompoundShape>(false, 1);
-    btTransform local = btTransform::getIdentity();
-    local.setOrigin(toBt(Vector3::scale(bc->center, scale)));
-    compound->addChildShape(local, box.get());
-    b.compound = std::move(compound);
-    b.box = std::move(box);
+    b.boxShapes = ShapeCache::instance().box(toBt(half), std::min(kBoxMargin, smallest * 0.5f),
+                                             toBt(Vector3::scale(bc->center, scale)));
     return true;
 }
 
@@ -327,26 +475,17 @@ bool PhysicsWorld::Impl::buildMesh(Body& b) {
     b.keyVertices = mesh.vertices.size();
     b.keyIndices = mesh.triangles.size();
 
-    auto triangles = std::make_unique<btTriangleMesh>(true, false);
-    std::vector<btVector3> world;
-    world.reserve(mesh.vertices.size());
-    for (const Vector3& v : mesh.vertices) world.push_back(toBt(t.transformPoint(v)));
-    int bad = 0;
-    const int n = static_cast<int>(world.size());
-    for (size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {
-        int i0 = mesh.triangles[i], i1 = mesh.triangles[i + 1], i2 = mesh.triangles[i + 2];
-        if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) {
-            ++bad;
-            continue;
-        }
-        const btVector3 &a = world[i0], &c = world[i1], &d = world[i2];
-        if ((c - a).cross(d - a).length2() <= 1e-12f) continue;  // degenerate
-        triangles->addTriangle(a, c, d, false);
+    std::vector<float> corners;
+    corners.reserve(mesh.vertices.size() * 3);
+    for (const Vector3& v : mesh.vertices) {
+        const Vector3 p = t.transformPoint(v);
+        corners.insert(corners.end(), {p.x, p.y, p.z});
     }
-    if (bad > 0)
+    auto shapes = ShapeCache::instance().mesh(std::move(corners), mesh.triangles);
+    if (shapes->outOfRange > 0)
         spdlog::warn("MeshCollider on '{}': {} triangles with out-of-range indices skipped",
-                     b.object->name, bad);
-    if (triangles->getNumTriangles() == 0) {
+                     b.object->name, shapes->outOfRange);
+    if (!shapes->shape) {
         if (!b.warnedNoShape)
             spdlog::warn(
                 "MeshCollider on '{}': the mesh has no triangles; it collides with nothing",
@@ -355,8 +494,7 @@ bool PhysicsWorld::Impl::buildMesh(Body& b) {
         return false;
     }
     b.warnedNoShape = false;
-    b.meshShape = std::make_unique<btBvhTriangleMeshShape>(triangles.get(), true);
-    b.triangles = std::move(triangles);
+    b.meshShapes = std::move(shapes);
     b.meshBuildPoseInverse = poseOf(t).inverse();
     return true;
 }
@@ -366,10 +504,8 @@ bool PhysicsWorld::Impl::buildMesh(Body& b) {
 bool PhysicsWorld::Impl::buildShape(Body& b) {
     detach(b);
     // The new shape is made before the old one goes, so a failed build keeps nothing stale.
-    std::unique_ptr<btTriangleMesh> oldTriangles = std::move(b.triangles);
-    std::unique_ptr<btBvhTriangleMeshShape> oldMesh = std::move(b.meshShape);
-    std::unique_ptr<btBoxShape> oldBox = std::move(b.box);
-    std::unique_ptr<btCompoundShape> oldCompound = std::move(b.compound);
+    std::shared_ptr<const MeshShapes> oldMesh = std::move(b.meshShapes);
+    std::shared_ptr<const BoxShapes> oldBox = std::move(b.boxShapes);
     b.shapeBuilt = true;
     bool ok = b.kind == Body::Kind::Box ? buildBox(b) : buildMesh(b);
     if (!ok) {
@@ -427,7 +563,7 @@ void PhysicsWorld::Impl::setMass(Body& b, float mass) {
 // Thrown bodies must not pass through the thin road: a step that moves a body further than
 // half its thinnest half extent sweeps a sphere inside the box and stops at the first hit.
 void PhysicsWorld::Impl::setSweep(Body& b) {
-    btVector3 h = b.box->getHalfExtentsWithMargin();
+    btVector3 h = b.box().getHalfExtentsWithMargin();
     float thinnest = std::min({h.x(), h.y(), h.z()});
     b.body->setCcdMotionThreshold(thinnest * 0.5f);
     b.body->setCcdSweptSphereRadius(thinnest * 0.9f);
@@ -448,7 +584,9 @@ void PhysicsWorld::Impl::makeDynamic(Body& b, Rigidbody& rb) {
     b.body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     b.body->clearForces();
     setSweep(b);
-    b.body->setActivationState(DISABLE_DEACTIVATION);
+    b.sleeping = false;
+    b.stillSteps = 0;
+    b.body->forceActivationState(DISABLE_DEACTIVATION);
     rb.velocityOverride_ = false;
     b.writtenPosition = b.object->transform().position();
     b.writtenRotation = b.object->transform().rotation();
@@ -459,6 +597,8 @@ void PhysicsWorld::Impl::makeKinematic(Body& b, Rigidbody* rb) {
     detach(b);
     b.dynamic = false;
     b.body->setMassProps(0.0f, btVector3(0, 0, 0));  // this marks it static; undone below
+    b.sleeping = false;
+    b.stillSteps = 0;
     b.body->setCollisionFlags(
         (b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
         ~btCollisionObject::CF_STATIC_OBJECT);
@@ -476,6 +616,27 @@ void PhysicsWorld::Impl::makeKinematic(Body& b, Rigidbody* rb) {
         rb->lastAngularVelocity_ = Vector3::zero();
     }
     attach(b);
+}
+
+// A body that follows its object takes the object's pose. One that has kept its pose for two
+// steps sleeps: the first still step lets Bullet see it at rest (its velocity becomes zero),
+// after that nothing about it changes, so Bullet need not refresh its bounds. It wakes as soon
+// as its object moves.
+void PhysicsWorld::Impl::follow(Body& b) {
+    btTransform pose = poseOf(b.object->transform());
+    if (b.kind == Body::Kind::Mesh) pose = pose * b.meshBuildPoseInverse;
+    if (pose == b.body->getWorldTransform()) {
+        if (b.sleeping || ++b.stillSteps < 2) return;
+        b.sleeping = true;
+        b.body->forceActivationState(ISLAND_SLEEPING);
+        return;
+    }
+    b.stillSteps = 0;
+    if (b.sleeping) {
+        b.sleeping = false;
+        b.body->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    b.body->setWorldTransform(pose);
 }
 
 void PhysicsWorld::Impl::sync(Body& b, const Vector3& gravity) {
@@ -497,11 +658,7 @@ void PhysicsWorld::Impl::sync(Body& b, const Vector3& gravity) {
 
     if (!b.dynamic) {
         // Follows its object; forces pushed on a kinematic body are dropped.
-        if (b.kind == Body::Kind::Mesh) {
-            b.body->setWorldTransform(poseOf(b.object->transform()) * b.meshBuildPoseInverse);
-        } else {
-            b.body->setWorldTransform(poseOf(b.object->transform()));
-        }
+        follow(b);
         if (rb && b.primary) {
             rb->pendingForce_ = rb->pendingTorque_ = Vector3::zero();
             rb->pendingImpulse_ = rb->pendingAngularImpulse_ = Vector3::zero();
@@ -536,8 +693,9 @@ void PhysicsWorld::Impl::sync(Body& b, const Vector3& gravity) {
 }
 
 void PhysicsWorld::Impl::writeBack() {
-    for (auto& [id, bp] : bodies) {
-        Body& b = *bp;
+    for (auto& r : registry) {
+        if (!r.body) continue;
+        Body& b = *r.body;
         if (!b.dynamic || !b.body) continue;
         const btTransform& pose = b.body->getWorldTransform();
         Transform& t = b.object->transform();
@@ -589,11 +747,11 @@ void PhysicsWorld::Impl::sendEntries(const std::vector<Pair>& entries) {
     };
     for (const Pair& p : entries) {
         // Earlier handlers may have destroyed either side: check both before every delivery.
-        auto ia = bodies.find(p.first);
-        auto ib = bodies.find(p.second);
-        if (ia == bodies.end() || ib == bodies.end()) continue;
-        Collider* a = ia->second->collider;
-        Collider* b = ib->second->collider;
+        const Registered* ra = find(p.first);
+        const Registered* rb = find(p.second);
+        if (!ra || !rb || !ra->body || !rb->body) continue;
+        Collider* a = ra->collider;
+        Collider* b = rb->collider;
         ObjectId aId = p.first, bId = p.second;
         if (!isAlive(aId) || !isAlive(bId)) continue;
         deliver(a, b);
@@ -605,6 +763,10 @@ void PhysicsWorld::Impl::sendEntries(const std::vector<Pair>& entries) {
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>()), runtime_(runtime) {
     if (gCurrentWorld) spdlog::warn("a second PhysicsWorld replaces the current one");
     gCurrentWorld = this;
+    // Colliders that exist already are registered now; later ones as they are added.
+    runtime_.forEachObject([&](GameObject& o) {
+        for (const auto& c : o.components()) impl_->add(c.get());
+    });
     runtime_.addSystem(this);
 }
 
@@ -626,15 +788,24 @@ void PhysicsWorld::onDestroy(GameObject* object) {
     auto it = impl_->byObject.find(object->instanceId());
     if (it == impl_->byObject.end()) return;
     std::vector<ObjectId> ids = it->second;
-    for (ObjectId id : ids) impl_->erase(id);
+    for (ObjectId id : ids) impl_->remove(id);
+}
+
+void PhysicsWorld::onComponentAdded(Component* component) {
+    impl_->add(component);
+}
+
+void PhysicsWorld::onComponentRemoved(Component* component) {
+    impl_->remove(component->instanceId());
 }
 
 void PhysicsWorld::step(float dt) {
     Impl& im = *impl_;
-    im.discover(runtime_);
+    im.refreshBodies();
     // A paused clock moves nothing and reports nothing.
     if (!(dt > 0.0f)) return;
-    for (auto& [id, b] : im.bodies) im.sync(*b, gravity);
+    for (auto& r : im.registry)
+        if (r.body) im.sync(*r.body, gravity);
 
     im.world.stepSimulation(dt, 1, dt);
     im.world.clearForces();

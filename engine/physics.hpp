@@ -1,7 +1,8 @@
 // Rigid bodies and colliders on Bullet.
 //
-// Every object with a collider takes part. While a rigid body is kinematic (or there is none)
-// its Bullet body follows the object's world pose every frame; a dynamic body is simulated
+// Every box or mesh collider takes part while it is enabled and its object is active; the world
+// keeps a list of them as they are added and removed. While a rigid body is kinematic (or there is
+// none) its Bullet body follows the object's world pose every frame; a dynamic body is simulated
 // under gravity and writes its pose back to the object. Trigger colliders push nothing; when
 // two colliders start to overlap and at least one of them is a trigger, OnTriggerEnter is sent
 // to the behaviours of both objects (each gets the other's collider), found by Bullet's
@@ -81,6 +82,8 @@ class PhysicsWorld : public FrameSystem {
 
     void step(float dt) override;
     void onDestroy(GameObject* object) override;
+    void onComponentAdded(Component* component) override;
+    void onComponentRemoved(Component* component) override;
 
     // Bodies known to Bullet (for tests and the inspector).
     int bodyCount() const;

@@ -357,6 +357,7 @@ GameObject* Runtime::newObject(std::string name, Residence residence, Transform*
 
 void Runtime::registerComponent(Component* c) {
     live_[c->instanceId()] = c;
+    for (FrameSystem* s : systems_) s->onComponentAdded(c);
     if (!c->isBehaviour()) return;
     auto* b = static_cast<Behaviour*>(c);
     behaviours_.push_back(b);
@@ -669,6 +670,7 @@ void Runtime::destroyComponentNow(Component* c) {
         stopRoutinesOf(b);
         if (b->awoken_) b->OnDestroy();
     }
+    for (FrameSystem* s : systems_) s->onComponentRemoved(c);
     live_.erase(c->instanceId());
     garbage_ = true;
 }

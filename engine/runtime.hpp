@@ -154,6 +154,11 @@ class FrameSystem {
     virtual void step(float dt) = 0;
     // Called before an object is destroyed, so the system can drop what it holds for it.
     virtual void onDestroy(GameObject*) {}
+    // Called when a component is attached to an object (also to a template or a copy), and
+    // before a single component is destroyed, so a system keeps its own list of the
+    // components it handles instead of searching the objects every frame.
+    virtual void onComponentAdded(Component*) {}
+    virtual void onComponentRemoved(Component*) {}
 };
 
 // An exception that escaped one step of a behaviour. The runtime catches it, hands it to the

@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 #include "engine/json_file.hpp"
 #include "race/poly_creator.hpp"
 
@@ -27,6 +29,15 @@ bool Path_Game::SetCurve() {
     if (count < 3 || count % 2 == 0) {
         spdlog::error("road path needs an odd number of control points, at least 3; got {}", count);
         return false;
+    }
+    // Every level samples the same road: the points of the last path sampled are kept for the
+    // life of the process and handed out again when the control points are the same, bit for
+    // bit.
+    static std::vector<Vector3> sampledPath, sampledPoints;
+    if (sampledPath.size() == count &&
+        std::memcmp(sampledPath.data(), path.data(), count * sizeof(Vector3)) == 0) {
+        UniformPoints = sampledPoints;
+        return true;
     }
 
     // The control polygon is never shorter than the curve, so this bounds the point count and
@@ -57,6 +68,8 @@ bool Path_Game::SetCurve() {
             }
         }
     }
+    sampledPath = path;
+    sampledPoints = points;
     UniformPoints = std::move(points);
     return true;
 }
