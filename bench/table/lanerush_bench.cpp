@@ -1,0 +1,478 @@
+// lanerush-bench: the game's speed and memory figures on this machine, printed as one table.
+//
+//   lanerush-bench [--quick] [--no-callgrind] [--lanerush PATH]
+//
+// In this process: the race frame with 18, 72 and 144 traffic vehicles, and the 1280x720 race
+// view drawn offscreen. Through the lanerush program: instructions per simulated frame under
+// callgrind (2 levels, seed 1, and seed 4, which has a crash), headless levels per second on one
+// core, the milliseconds from the start to the first drawn frame (a one-frame screenshot run,
+// start to exit), and the resident memory of a headless run and of a window at the menu.
+// Nothing here is asserted: the figures are for reading and for the README.
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/game_content.hpp"
+#include "app/game_scene.hpp"
+#include "app/windowed.hpp"
+#include "engine/engine.hpp"
+#include "engine/physics.hpp"
+#include "race/game_controller.hpp"
+#include "render/scene_renderer.hpp"
+#include "render/window.hpp"
+#include "screens/ui_manager.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+struct Options {
+    bool quick = false;
+    bool callgrind = true;
+    std::string lanerush = LANERUSH_BINARY;
+};
+
+// A fresh data folder, removed afterwards.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::random_device rd;
+        path = fs::temp_directory_path() / ("lanerush-bench-" + std::to_string(rd()));
+        fs::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// ---- child processes ----
+
+struct ChildResult {
+    bool ran = false;
+    int status = -1;
+    double seconds = 0;
+    long maxRssKiB = 0;
+};
+
+// Runs argv with extra environment entries, output to `log` (or /dev/null).
+ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                     const std::string& log = "/dev/null") {
+    ChildResult r;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (const auto& e : env) envStore.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = 0;
+    const auto t0 = Clock::now();
+    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return r;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.ran = true;
+    r.status = status;
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.maxRssKiB = usage.ru_maxrss;
+    return r;
+}
+
+bool succeeded(const ChildResult& r) {
+    return r.ran && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+}
+
+bool onPath(const std::string& tool) {
+    return runChild({"sh", "-c", "command -v " + tool}).status == 0;
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Frames played in a headless report.
+long long reportFrames(const fs::path& report) {
+    long long frames = 0;
+    try {
+        auto doc = nlohmann::json::parse(readText(report));
+        for (const auto& l : doc.at("levels")) frames += l.at("frames").get<long long>();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return frames;
+}
+
+// ---- in-process race frames ----
+
+// A running level of the real game scene (level 13: traffic overtakes, both directions) with
+// the shipped traffic list repeated `copies` times.
+double raceFrameNs(const GameContent& shipped, int copies, int frames) {
+    GameContent content = shipped;
+    content.traffic.clear();
+    for (int c = 0; c < copies; ++c)
+        content.traffic.insert(content.traffic.end(), shipped.traffic.begin(),
+                               shipped.traffic.end());
+    TempFolder data;
+    engine::Prefs::open(data.path);
+    double ns = 0;
+    {
+        engine::Runtime rt(engine::Runtime::Options{7});
+        engine::PhysicsWorld physics(rt);
+        engine::Prefs::setInt("CMissionId", 12);
+        GameController::ResetStatics();
+        UIManager::ResetStatics();
+        app::registerScenes(content);
+        engine::SceneManager::loadScene(app::kGameScene);
+        rt.run(2);
+        GameController::main->StartPlay();
+        rt.run(120);
+        std::vector<double> batches;
+        const int batch = std::max(1, frames / 5);
+        for (int b = 0; b < 5; ++b) {
+            double spent = 0;
+            for (int f = 0; f < batch; ++f) {
+                const auto t0 = Clock::now();
+                rt.step();
+                spent += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                // Keep the level running: a crash or the end would stop the traffic.
+                GameController* gc = GameController::main;
+                if (gc && (gc->isfailed || gc->islevelcomplete)) {
+                    gc->ResetAll();
+                    gc->isfailed = gc->islevelcomplete = false;
+                    gc->availablefuel = 100;
+                }
+            }
+            batches.push_back(spent / batch);
+        }
+        ns = median(batches);
+    }
+    engine::Prefs::close();
+    return ns;
+}
+
+// ---- offscreen drawing ----
+
+std::optional<double> offscreenFps(double seconds, std::string& renderer) {
+    render::Window::useOffscreenDriverIfNoDisplay();
+    render::Window window;
+    render::WindowSettings ws;
+    ws.visible = false;
+    ws.vsync = false;
+    std::string error;
+    if (!window.open(ws, error)) {
+        renderer = "no OpenGL context: " + error;
+        return std::nullopt;
+    }
+    renderer = window.glRenderer();
+    TempFolder data;
+    engine::Application::setPersistentDataPath(data.path);
+    engine::Prefs::open(data.path);
+    double fps = 0;
+    {
+        app::WindowOptions o;
+        o.autoplay = 1;
+        o.run.quiet = true;
+        auto session = std::make_unique<app::GameSession>(o);
+        render::SceneRenderer sceneRenderer;
+        render::RenderTarget target;
+        target.create(1280, 720, 0);
+        for (int i = 0; i < 240; ++i) session->step();  // past the menu, driving
+        int frames = 0;
+        const auto t0 = Clock::now();
+        double spent = 0;
+        while (spent < seconds) {
+            session->step();
+            target.bind();
+            sceneRenderer.draw(1280, 720, &session->history(), 0.5f, engine::Time::unscaledTime());
+            glFinish();
+            ++frames;
+            spent = std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        fps = frames / spent;
+        session.reset();
+    }
+    engine::Prefs::close();
+    return fps;
+}
+
+// ---- the program ----
+
+std::vector<std::string> headlessArgs(const Options& o, const TempFolder& data, int levels,
+                                      int seed) {
+    return {o.lanerush,
+            "--headless",
+            "--quiet",
+            "--autoplay",
+            std::to_string(levels),
+            "--seed",
+            std::to_string(seed),
+            "--data-dir",
+            (data.path / "data").string(),
+            "--report",
+            (data.path / "report.json").string()};
+}
+
+// Instructions per simulated frame of a headless run under callgrind.
+std::optional<double> instructionsPerFrame(const Options& o, int seed) {
+    TempFolder data;
+    std::vector<std::string> argv = {"valgrind", "--tool=callgrind",
+                                     "--callgrind-out-file=" + (data.path / "cg.out").string(),
+                                     "--log-file=" + (data.path / "vg.log").string()};
+    for (const auto& a : headlessArgs(o, data, 2, seed)) argv.push_back(a);
+    if (!succeeded(runChild(argv))) return std::nullopt;
+    const std::string log = readText(data.path / "vg.log");
+    const auto at = log.find("refs:");
+    if (at == std::string::npos) return std::nullopt;
+    std::string digits;
+    for (size_t i = at + 5; i < log.size() && log[i] != '\n'; ++i)
+        if (log[i] >= '0' && log[i] <= '9') digits += log[i];
+    const long long frames = reportFrames(data.path / "report.json");
+    if (digits.empty() || frames <= 0) return std::nullopt;
+    return std::stod(digits) / static_cast<double>(frames);
+}
+
+// Headless levels per second, the program pinned to the core this process runs on.
+std::optional<double> levelsPerSecond(const Options& o, int levels, int runs, long& rssKiB) {
+    const int cpu = std::max(0, sched_getcpu());
+    std::vector<double> rates;
+    for (int r = 0; r < runs; ++r) {
+        TempFolder data;
+        std::vector<std::string> argv = {"taskset", "-c", std::to_string(cpu)};
+        for (const auto& a : headlessArgs(o, data, levels, 1)) argv.push_back(a);
+        ChildResult c = runChild(argv);
+        if (!succeeded(c)) return std::nullopt;
+        rates.push_back(levels / c.seconds);
+        rssKiB = std::max(rssKiB, c.maxRssKiB);
+    }
+    return median(rates);
+}
+
+// Start to exit of a one-frame screenshot run: the first frame is drawn and read back.
+std::optional<double> firstFrameMs(const Options& o, int runs) {
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        TempFolder data;
+        ChildResult c =
+            runChild({o.lanerush, "--screenshot", (data.path / "f.png").string(), "--frames", "1",
+                      "--quiet", "--data-dir", (data.path / "data").string()});
+        if (!succeeded(c)) return std::nullopt;
+        ms.push_back(c.seconds * 1000.0);
+    }
+    return median(ms);
+}
+
+long rssOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// Resident memory of the program in a window at the menu after `seconds`. Uses the display
+// when there is one, else a private Xvfb.
+std::optional<long> windowedRssKiB(const Options& o, double seconds, std::string& how) {
+    pid_t xvfb = 0;
+    std::vector<std::string> env;
+    if (!render::Window::hasDisplay()) {
+        if (!onPath("Xvfb")) {
+            how = "no display and no Xvfb";
+            return std::nullopt;
+        }
+        const std::string display = ":" + std::to_string(90 + getpid() % 100);
+        std::vector<std::string> xa = {"Xvfb", display, "-screen", "0", "1280x720x24"};
+        std::vector<char*> args;
+        for (auto& a : xa) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&xvfb, "Xvfb", &fa, nullptr, args.data(), environ) != 0) xvfb = 0;
+        posix_spawn_file_actions_destroy(&fa);
+        if (!xvfb) {
+            how = "Xvfb did not start";
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        env.push_back("DISPLAY=" + display);
+        how = "Xvfb " + display;
+    } else {
+        how = "the current display";
+    }
+    TempFolder data;
+    std::vector<std::string> argv = {o.lanerush, "--quiet", "--data-dir",
+                                     (data.path / "data").string()};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> envStore = {"SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (const auto& e : env) envStore.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t game = 0;
+    std::optional<long> rss;
+    if (posix_spawnp(&game, args[0], &fa, nullptr, args.data(), envp.data()) == 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        int status = 0;
+        if (waitpid(game, &status, WNOHANG) == 0) rss = rssOf(game);
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    if (xvfb) {
+        kill(xvfb, SIGTERM);
+        int status = 0;
+        waitpid(xvfb, &status, 0);
+    }
+    return rss;
+}
+
+struct Row {
+    std::string figure, value, how;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick") {
+            o.quick = true;
+        } else if (a == "--no-callgrind") {
+            o.callgrind = false;
+        } else if (a == "--lanerush" && i + 1 < argc) {
+            o.lanerush = argv[++i];
+        } else {
+            std::fprintf(stderr,
+                         "usage: lanerush-bench [--quick] [--no-callgrind] [--lanerush PATH]\n");
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+    engine::Log::initConsole();
+    spdlog::set_level(spdlog::level::warn);
+    std::vector<Row> rows;
+    auto na = [](const std::string& why) { return "n/a (" + why + ")"; };
+
+    const GameContent content = GameContent::load(GameContent::defaultFolder());
+    const int frames = o.quick ? 600 : 3000;
+    const double ns18 = raceFrameNs(content, 1, frames);
+    const double ns72 = raceFrameNs(content, 4, frames);
+    const double ns144 = raceFrameNs(content, 8, frames);
+    rows.push_back({"race frame, 18 traffic", fixed(ns18 / 1000.0, 1) + " us",
+                    "level 13, median of 5 batches"});
+    rows.push_back({"race frame, 72 traffic", fixed(ns72 / 1000.0, 1) + " us", "same"});
+    rows.push_back({"race frame, 144 traffic", fixed(ns144 / 1000.0, 1) + " us",
+                    fixed(ns144 / ns72, 2) + "x the 72 figure"});
+
+    if (o.callgrind && onPath("valgrind")) {
+        auto calm = instructionsPerFrame(o, 1);
+        auto crash = instructionsPerFrame(o, 4);
+        rows.push_back({"instructions / simulated frame",
+                        calm ? fixed(*calm / 1000.0, 0) + " k" : na("callgrind run failed"),
+                        "callgrind, 2 levels, seed 1, loads included"});
+        rows.push_back({"  with a crash",
+                        crash ? fixed(*crash / 1000.0, 0) + " k" : na("callgrind run failed"),
+                        "callgrind, 2 levels, seed 4"});
+    } else {
+        rows.push_back({"instructions / simulated frame", na("skipped"), ""});
+    }
+
+    long headlessRss = 0;
+    const int levels = o.quick ? 4 : 10;
+    auto lps = levelsPerSecond(o, levels, o.quick ? 1 : 3, headlessRss);
+    rows.push_back({"headless levels / second, one core",
+                    lps ? fixed(*lps, 1) : na("headless run failed"),
+                    std::to_string(levels) + " levels, seed 1, start to exit"});
+
+    auto first = firstFrameMs(o, o.quick ? 1 : 3);
+    rows.push_back({"start to first frame", first ? fixed(*first, 0) + " ms" : na("no GL context"),
+                    "one-frame screenshot run, start to exit"});
+
+    std::string glRenderer;
+    auto fps = offscreenFps(o.quick ? 1.0 : 3.0, glRenderer);
+    rows.push_back({"offscreen race fps, 1280x720", fps ? fixed(*fps, 0) : na(glRenderer),
+                    fps ? glRenderer : ""});
+
+    std::string how;
+    auto rss = windowedRssKiB(o, o.quick ? 3.0 : 20.0, how);
+    rows.push_back({"RSS, window at the menu",
+                    rss ? fixed(static_cast<double>(*rss) / 1024.0, 0) + " MiB" : na(how),
+                    rss ? std::string(o.quick ? "after 3 s, " : "after 20 s, ") + how : ""});
+    rows.push_back({"RSS, headless (peak)",
+                    headlessRss ? fixed(static_cast<double>(headlessRss) / 1024.0, 0) + " MiB"
+                                : na("headless run failed"),
+                    std::to_string(levels) + " levels"});
+
+    char date[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
+    size_t w0 = 6, w1 = 5;
+    for (const Row& r : rows) {
+        w0 = std::max(w0, r.figure.size());
+        w1 = std::max(w1, r.value.size());
+    }
+    std::printf("lanerush-bench, %s, %u cores%s\n\n", date, std::thread::hardware_concurrency(),
+                o.quick ? ", quick" : "");
+    std::printf("| %-*s | %-*s | how |\n", static_cast<int>(w0), "figure", static_cast<int>(w1),
+                "value");
+    std::printf("|%s|%s|---|\n", std::string(w0 + 2, '-').c_str(),
+                std::string(w1 + 2, '-').c_str());
+    for (const Row& r : rows)
+        std::printf("| %-*s | %-*s | %s |\n", static_cast<int>(w0), r.figure.c_str(),
+                    static_cast<int>(w1), r.value.c_str(), r.how.c_str());
+    return 0;
+}
