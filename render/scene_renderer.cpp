@@ -3,7 +3,10 @@
 #include <epoxy/gl.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
@@ -422,6 +425,26 @@ class SpriteBatch {
                 {p[i].x, p[i].y, p[i].z, uv[i][0], uv[i][1], shape, col.r, col.g, col.b, col.a});
     }
     bool empty() const { return verts_.empty(); }
+    // Orders the quads from the furthest to the nearest, so blended ones cover what is behind.
+    void sortFarToNear(Vector3 eye) {
+        const size_t quads = verts_.size() / 6;
+        if (quads < 2) return;
+        std::vector<std::pair<float, size_t>> order(quads);
+        for (size_t q = 0; q < quads; ++q) {
+            const SpriteVertex& a = verts_[q * 6];
+            const SpriteVertex& c = verts_[q * 6 + 2];
+            const Vector3 centre{(a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, (a.z + c.z) * 0.5f};
+            order[q] = {(centre - eye).sqrMagnitude(), q};
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& x, const auto& y) { return x.first > y.first; });
+        sorted_.clear();
+        sorted_.reserve(verts_.size());
+        for (const auto& [d, q] : order)
+            sorted_.insert(sorted_.end(), verts_.begin() + static_cast<std::ptrdiff_t>(q * 6),
+                           verts_.begin() + static_cast<std::ptrdiff_t>(q * 6 + 6));
+        verts_.swap(sorted_);
+    }
     int draw() {
         if (verts_.empty()) return 0;
         glBindVertexArray(vao_);
@@ -435,8 +458,10 @@ class SpriteBatch {
 
   private:
     GLuint vao_ = 0, vbo_ = 0;
-    std::vector<SpriteVertex> verts_;
+    std::vector<SpriteVertex> verts_, sorted_;
 };
+
+struct FrameView;
 
 struct MeshUniforms {
     GLint model, viewProj, instanced, spin, body, cabin, sunDir, sunColor, ambient, fogColor, fog,
@@ -471,6 +496,16 @@ struct SceneRenderer::Impl {
     std::unordered_map<std::string, GLuint> named;
 
     Vector3 sunDir = Vector3{0.38f, 0.82f, -0.42f}.normalized();
+
+    // The frame's passes (see draw()).
+    struct FrameLists;
+    void cull(const engine::Runtime& rt, const FrameView& v,
+              const std::function<Pose(const GameObject&)>& poseOf, FrameLists& out,
+              FrameStats& stats);
+    void drawOpaque(const FrameView& v, FrameLists& lists, float seconds, FrameStats& stats);
+    void drawCoins(const FrameView& v, const FrameLists& lists, FrameStats& stats);
+    void drawTransparent(const FrameView& v, FrameStats& stats);
+    void drawMesh(const GpuMesh& m, const FrameView* cullTo, FrameStats& stats);
 
     const GpuMesh* model(const std::string& name, Vector3 size) {
         std::string key = name;
@@ -568,6 +603,358 @@ void setColors(const MeshUniforms& u, Color body, Color cabin) {
 
 }  // namespace
 
+// ---- the frame's passes ----
+
+namespace {
+
+// The camera of a frame and what the passes need of it. The view volume is the camera's
+// frustum, cut at the draw distance (where the fog has hidden everything).
+struct FrameView {
+    Mat4 viewProj;
+    Vector3 camPos, camFwd, camRight, camUp;
+    Quaternion camRot;
+    float aspect = 1, fieldOfView = 60;
+    float drawDistance = 1000;
+    bool fog = false;
+    Color fogColor, background;
+    float fogStart = 0, fogEnd = 0;
+    // Inward planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside): left, right, bottom,
+    // top, near.
+    std::array<std::array<float, 4>, 5> planes{};
+
+    bool visible(Vector3 centre, float radius) const {
+        const Vector3 d = centre - camPos;
+        if (d.magnitude() - radius > drawDistance) return false;
+        for (const auto& p : planes)
+            if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3] < -radius) return false;
+        return true;
+    }
+};
+
+FrameView makeView(const engine::Camera& cam, const Pose& camPose, int width, int height) {
+    FrameView v;
+    v.aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
+    v.fieldOfView = cam.fieldOfView;
+    const Mat4 proj = Mat4::perspective(cam.fieldOfView, v.aspect, cam.nearClip, cam.farClip);
+    v.viewProj = proj * Mat4::view(camPose.position, camPose.rotation);
+    v.camPos = camPose.position;
+    v.camRot = camPose.rotation;
+    v.camFwd = camPose.rotation * Vector3::forward();
+    v.camRight = camPose.rotation * Vector3::right();
+    v.camUp = camPose.rotation * Vector3::up();
+    v.background = cam.backgroundColor;
+    v.fog = engine::RenderSettings::fog;
+    v.fogColor = engine::RenderSettings::fogColor;
+    v.fogStart = engine::RenderSettings::fogStartDistance;
+    v.fogEnd = engine::RenderSettings::fogEndDistance;
+    v.drawDistance = std::min(cam.farClip, v.fog ? v.fogEnd * 1.05f : cam.farClip);
+    // Planes from the rows of the view-projection matrix, normalised so that distances are in
+    // world units.
+    const Mat4& m = v.viewProj;
+    auto row = [&](int r) {
+        return std::array<float, 4>{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)};
+    };
+    const auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto combine = [&](const std::array<float, 4>& a, float sign) {
+        std::array<float, 4> p{};
+        for (int i = 0; i < 4; ++i) p[static_cast<size_t>(i)] = r3[i] + sign * a[i];
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+            for (float& x : p) x /= len;
+        return p;
+    };
+    v.planes = {combine(r0, 1), combine(r0, -1), combine(r1, 1), combine(r1, -1), combine(r2, 1)};
+    return v;
+}
+
+// A model to draw in the opaque pass.
+struct OpaqueDraw {
+    const GpuMesh* mesh = nullptr;
+    Mat4 model;
+    Color body, cabin;
+    float distance = 0;  // from the camera to the model's centre
+};
+
+// A road mesh (a MeshFilter drawn as road or strip) seen this frame.
+struct RoadDraw {
+    const GameObject* object = nullptr;
+    const engine::MeshRenderer* renderer = nullptr;
+    Pose pose;
+};
+
+}  // namespace
+
+// What the cull pass found: the models inside the view, the roads, the particle systems that
+// have particles, the sprites under and around vehicles, and the roadside theme on show.
+struct SceneRenderer::Impl::FrameLists {
+    std::vector<OpaqueDraw> models;
+    std::vector<RoadDraw> roads;
+    std::vector<const engine::ParticleSystem*> particleSystems;
+    int theme = 0;
+};
+
+void SceneRenderer::Impl::cull(const engine::Runtime& rt, const FrameView& v,
+                               const std::function<Pose(const GameObject&)>& poseOf,
+                               FrameLists& out, FrameStats& stats) {
+    int themeCount[2] = {0, 0};
+    rt.forEachObject([&](const GameObject& o) {
+        if (o.isDestroying() || !o.activeInHierarchy()) return;
+        if (auto* ps = o.getComponent<engine::ParticleSystem>(); ps && ps->particleCount() > 0)
+            out.particleSystems.push_back(ps);
+        auto* mr = o.getComponent<engine::MeshRenderer>();
+        if (!mr || !mr->enabled) return;
+        // The roadside theme with the most pieces in the scene decides the ground.
+        if (int t = roadsideTheme(mr->model); t >= 0) ++themeCount[t];
+        if (mr->model.empty()) return;
+        ++stats.objects;
+        if (o.getComponent<engine::MeshFilter>()) {
+            out.roads.push_back({&o, mr, poseOf(o)});
+            return;
+        }
+        Vector3 size{};
+        const bool vehicle = !vehicleStyle(mr->model).empty();
+        Vector3 boxCentre{};
+        if (vehicle) {
+            if (auto* box = o.getComponent<engine::BoxCollider>()) {
+                size = box->size;
+                boxCentre = box->center;
+            }
+        } else if (mr->model == "headlights") {
+            if (const engine::Transform* parent = o.transform().parent())
+                if (auto* box = parent->gameObject()->getComponent<engine::BoxCollider>())
+                    size = box->size;
+        }
+        const GpuMesh* m = model(mr->model, size);
+        if (!m) return;
+        const Pose p = poseOf(o);
+        const Vector3 worldCentre = p.position + p.rotation * m->centre;
+        const float radius = m->radius * std::max({p.scale.x, p.scale.y, p.scale.z});
+        if (!v.visible(worldCentre, radius)) return;
+        // Vehicle models stand on the box's floor.
+        Vector3 offset{};
+        if (vehicle && size.y > 0) offset = {boxCentre.x, boxCentre.y - size.y / 2, boxCentre.z};
+        out.models.push_back({m,
+                              Mat4::trs(p.position + p.rotation * Vector3::scale(offset, p.scale),
+                                        p.rotation, p.scale),
+                              mr->color, mr->emission, (worldCentre - v.camPos).magnitude()});
+        if (vehicle) {
+            Vector3 s = size.x > 0 ? size : defaultVehicleSize(vehicleStyle(mr->model));
+            Vector3 right = p.rotation * Vector3::right(), fwd = p.rotation * Vector3::forward();
+            right.y = fwd.y = 0;
+            alphaSprites.add(p.position + Vector3{0, 0.05f, 0}, right * (s.x * 0.66f),
+                             fwd * (s.z * 0.56f), Color{0, 0, 0, 0.5f}, 1);
+        } else if (mr->model == "headlights") {
+            Vector3 s = size.x > 0 ? size : Vector3{2.1f, 1.5f, 4.6f};
+            Vector3 right = p.rotation * Vector3::right(), fwd = p.rotation * Vector3::forward();
+            const float lx = s.x / 2 - s.x * 0.145f;
+            for (float side : {-1.0f, 1.0f})
+                glowSprites.add(p.position + right * (side * lx) + fwd * 0.3f, v.camRight * 1.5f,
+                                v.camUp * 1.5f, Color{1, 0.95f, 0.8f, 0.9f}, 2);
+            // Light thrown on the road ahead.
+            glowSprites.add(Vector3{p.position.x, 0.06f, p.position.z} + fwd * 6.0f,
+                            right * (s.x * 1.3f), fwd * 6.0f, Color{0.5f, 0.48f, 0.4f, 0.7f}, 0);
+        }
+    });
+    out.theme = themeCount[1] > themeCount[0] ? 1 : 0;
+}
+
+void SceneRenderer::Impl::drawMesh(const GpuMesh& m, const FrameView* cullTo, FrameStats& stats) {
+    glBindVertexArray(m.vao);
+    if (m.chunks.empty() || !cullTo) {
+        glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        stats.triangles += m.count / 3;
+        return;
+    }
+    // Neighbouring visible chunks are merged into one call.
+    GLsizei runFirst = -1, runCount = 0;
+    auto flush = [&] {
+        if (runCount > 0) {
+            glDrawElements(
+                GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
+                reinterpret_cast<void*>(static_cast<size_t>(runFirst) * sizeof(std::uint32_t)));
+            ++stats.drawCalls;
+            stats.triangles += runCount / 3;
+        }
+        runFirst = -1;
+        runCount = 0;
+    };
+    for (const Chunk& c : m.chunks) {
+        if (!cullTo->visible(c.centre, c.radius)) {
+            flush();
+            continue;
+        }
+        if (runFirst < 0) runFirst = c.first;
+        runCount += c.count;
+    }
+    flush();
+}
+
+// Opaque things, nearest first so hidden pixels further back are never shaded: the models,
+// the roads, the coins, the ground and last the sky behind everything.
+void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, float seconds,
+                                     FrameStats& stats) {
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, v.viewProj.data());
+    glUniform1i(u.instanced, 0);
+    glUniform1f(u.spin, seconds * 2.5f);
+    glUniform3f(u.sunDir, sunDir.x, sunDir.y, sunDir.z);
+    glUniform3f(u.sunColor, 0.78f, 0.74f, 0.66f);
+    const Color amb = engine::RenderSettings::ambientLight;
+    glUniform3f(u.ambient, amb.r * 1.25f, amb.g * 1.25f, amb.b * 1.25f);
+    glUniform3f(u.fogColor, v.fogColor.r, v.fogColor.g, v.fogColor.b);
+    glUniform3f(u.fog, v.fogStart, v.fogEnd, v.fog ? 1.0f : 0.0f);
+    glUniform3f(u.camPos, v.camPos.x, v.camPos.y, v.camPos.z);
+    glUniform1i(u.tex, 0);
+    glUniform1f(u.alpha, 1.0f);
+    glActiveTexture(GL_TEXTURE0);
+
+    std::stable_sort(
+        lists.models.begin(), lists.models.end(),
+        [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.distance < b.distance; });
+    glUniform1i(u.texMode, 0);
+    for (const OpaqueDraw& d : lists.models) {
+        setMeshMatrix(u, d.model);
+        setColors(u, d.body, d.cabin);
+        drawMesh(*d.mesh, nullptr, stats);
+    }
+
+    for (const RoadDraw& road : lists.roads) {
+        const GameObject& o = *road.object;
+        const engine::MeshRenderer* mr = road.renderer;
+        const engine::MeshFilter* mf = o.getComponent<engine::MeshFilter>();
+        const engine::Mesh& mesh = mf->mesh;
+        auto& e = roads[mf];
+        if (e.id != o.instanceId() || e.revision != mesh.revision ||
+            e.vertexCount != mesh.vertices.size()) {
+            destroyMesh(e.surface);
+            destroyMesh(e.strips);
+            e.id = o.instanceId();
+            e.revision = mesh.revision;
+            e.vertexCount = mesh.vertices.size();
+            e.surface = upload(roadSurface(mesh), 256);
+            if (mr->model == "road") e.strips = upload(roadsideStrips(mesh), 1024);
+        }
+        if (!e.surface.count) continue;
+        const Pose& p = road.pose;
+        setMeshMatrix(u, Mat4::trs(p.position, p.rotation, p.scale));
+        setColors(u, mr->color, mr->emission);
+        if (mr->model == "road") {
+            glBindTexture(GL_TEXTURE_2D, roadTexture);
+            glUniform1i(u.texMode, 1);
+            glUniform1f(u.texScale, 0.25f);
+        } else {
+            glUniform1i(u.texMode, 0);
+        }
+        // Chunks are culled in world space, so only identity poses use them.
+        const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
+        drawMesh(e.surface, culled ? &v : nullptr, stats);
+        glUniform1i(u.texMode, 0);
+        if (e.strips.count) drawMesh(e.strips, culled ? &v : nullptr, stats);
+    }
+
+    drawCoins(v, lists, stats);
+
+    // Ground: a wide square under the camera.
+    glBindTexture(GL_TEXTURE_2D, groundTexture[lists.theme]);
+    glUniform1i(u.texMode, 2);
+    glUniform1f(u.texScale, 1.0f / 22.0f);
+    const float half = std::max(v.drawDistance * 1.2f, 200.0f);
+    setMeshMatrix(
+        u, Mat4::trs({v.camPos.x, -0.08f, v.camPos.z}, Quaternion::identity(), {half, 1, half}));
+    setColors(u, Color::white(), Color::white());
+    drawMesh(ground, nullptr, stats);
+
+    // Sky.
+    glUseProgram(skyProgram);
+    auto sl = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
+    const float t = std::tan(v.fieldOfView * engine::kDeg2Rad * 0.5f);
+    glUniform3f(sl("uRight"), v.camRight.x, v.camRight.y, v.camRight.z);
+    glUniform3f(sl("uUp"), v.camUp.x, v.camUp.y, v.camUp.z);
+    glUniform3f(sl("uForward"), v.camFwd.x, v.camFwd.y, v.camFwd.z);
+    glUniform2f(sl("uTan"), t * v.aspect, t);
+    glUniform3f(sl("uTop"), v.background.r, v.background.g, v.background.b);
+    const Color hz = v.fog ? Color::lerp(v.background, v.fogColor, 0.85f) : v.background;
+    glUniform3f(sl("uHorizon"), hz.r, hz.g, hz.b);
+    glUniform3f(sl("uSunDir"), sunDir.x, sunDir.y, sunDir.z);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+}
+
+// Coins are spinning coin meshes drawn in one instanced call; other particles become soft
+// billboards for the transparent pass.
+void SceneRenderer::Impl::drawCoins(const FrameView& v, const FrameLists& lists,
+                                    FrameStats& stats) {
+    instanceData.clear();
+    for (const engine::ParticleSystem* ps : lists.particleSystems) {
+        const bool coin = ps->model == "coin";
+        const bool billboard = ps->model == "particle" || ps->model.empty();
+        if (!coin && !billboard) {
+            if (unknown.insert(ps->model).second)
+                spdlog::warn("renderer: particles of model '{}' are drawn as billboards",
+                             ps->model);
+        }
+        for (const auto& pt : ps->particles()) {
+            if (pt.remainingLifetime <= 0) continue;
+            if (!v.visible(pt.position, pt.size)) continue;
+            ++stats.particles;
+            if (coin) {
+                instanceData.insert(instanceData.end(),
+                                    {pt.position.x, pt.position.y, pt.position.z, pt.size,
+                                     pt.color.r, pt.color.g, pt.color.b, pt.color.a});
+            } else {
+                const float h = pt.size * 0.5f;
+                alphaSprites.add(pt.position, v.camRight * h, v.camUp * h, pt.color, 0);
+            }
+        }
+    }
+    if (instanceData.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+                 instanceData.data(), GL_STREAM_DRAW);
+    glUniform1i(u.instanced, 1);
+    glUniform1i(u.texMode, 0);
+    setColors(u, Color::white(), Color::white());
+    glBindVertexArray(coin.vao);
+    const auto n = static_cast<GLsizei>(instanceData.size() / 8);
+    glDrawElementsInstanced(GL_TRIANGLES, coin.count, GL_UNSIGNED_INT, nullptr, n);
+    ++stats.drawCalls;
+    stats.triangles += coin.count / 3 * n;
+    glUniform1i(u.instanced, 0);
+}
+
+// Soft shadows and smoke blended far to near, then glows (added, so in any order), without
+// writing depth.
+void SceneRenderer::Impl::drawTransparent(const FrameView& v, FrameStats& stats) {
+    glUseProgram(spriteProgram);
+    auto pl = [&](const char* n) { return glGetUniformLocation(spriteProgram, n); };
+    glUniformMatrix4fv(pl("uViewProj"), 1, GL_FALSE, v.viewProj.data());
+    glUniform3f(pl("uCamPos"), v.camPos.x, v.camPos.y, v.camPos.z);
+    glUniform3f(pl("uFogColor"), v.fogColor.r, v.fogColor.g, v.fogColor.b);
+    glUniform3f(pl("uFog"), v.fogStart, v.fogEnd, v.fog ? 1.0f : 0.0f);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    glUniform1i(pl("uAdditive"), 0);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    alphaSprites.sortFarToNear(v.camPos);
+    stats.drawCalls += alphaSprites.draw();
+    glUniform1i(pl("uAdditive"), 1);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    stats.drawCalls += glowSprites.draw();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+// A frame: clear, cull to the view, the opaque pass, the transparent pass. The screen UI is
+// drawn over it by the UI renderer.
 void SceneRenderer::draw(int width, int height, const PoseHistory* history, float alpha,
                          float seconds, int supersample) {
     Impl& r = *impl_;
@@ -594,282 +981,16 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     auto poseOf = [&](const GameObject& o) {
         return history ? history->pose(o, alpha) : worldPose(o);
     };
-    const Pose camPose = poseOf(*cam->gameObject());
-    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
-    const Mat4 proj = Mat4::perspective(cam->fieldOfView, aspect, cam->nearClip, cam->farClip);
-    const Mat4 view = Mat4::view(camPose.position, camPose.rotation);
-    viewProj_ = proj * view;
+    const FrameView view = makeView(*cam, poseOf(*cam->gameObject()), width, height);
+    viewProj_ = view.viewProj;
     drawn_ = true;
-    const Vector3 camPos = camPose.position;
-    const Vector3 camFwd = camPose.rotation * Vector3::forward();
-    const bool fog = engine::RenderSettings::fog;
-    const Color fogColor = engine::RenderSettings::fogColor;
-    const float fogStart = engine::RenderSettings::fogStartDistance;
-    const float fogEnd = engine::RenderSettings::fogEndDistance;
-    const float drawDistance = std::min(cam->farClip, fog ? fogEnd * 1.05f : cam->farClip);
-    auto visible = [&](Vector3 centre, float radius) {
-        Vector3 d = centre - camPos;
-        float dist = d.magnitude();
-        if (dist - radius > drawDistance) return false;
-        return Vector3::dot(d, camFwd) > -radius - 2.0f;
-    };
-
-    // The roadside theme with the most pieces on show decides the ground.
-    int themeCount[2] = {0, 0};
-    rt->forEachObject([&](const GameObject& o) {
-        if (auto* mr = o.getComponent<engine::MeshRenderer>(); mr && mr->enabled) {
-            int t = roadsideTheme(mr->model);
-            if (t >= 0 && o.activeInHierarchy()) ++themeCount[t];
-        }
-    });
-    const int theme = themeCount[1] > themeCount[0] ? 1 : 0;
-
-    glUseProgram(r.meshProgram);
-    const MeshUniforms& u = r.u;
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj_.data());
-    glUniform1i(u.instanced, 0);
-    glUniform1f(u.spin, seconds * 2.5f);
-    glUniform3f(u.sunDir, r.sunDir.x, r.sunDir.y, r.sunDir.z);
-    glUniform3f(u.sunColor, 0.78f, 0.74f, 0.66f);
-    const Color amb = engine::RenderSettings::ambientLight;
-    glUniform3f(u.ambient, amb.r * 1.25f, amb.g * 1.25f, amb.b * 1.25f);
-    glUniform3f(u.fogColor, fogColor.r, fogColor.g, fogColor.b);
-    glUniform3f(u.fog, fogStart, fogEnd, fog ? 1.0f : 0.0f);
-    glUniform3f(u.camPos, camPos.x, camPos.y, camPos.z);
-    glUniform1i(u.tex, 0);
-    glUniform1f(u.alpha, 1.0f);
-    glActiveTexture(GL_TEXTURE0);
-
-    auto drawMesh = [&](const GpuMesh& m, bool culled) {
-        glBindVertexArray(m.vao);
-        if (m.chunks.empty() || !culled) {
-            glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-            ++stats_.drawCalls;
-            stats_.triangles += m.count / 3;
-            return;
-        }
-        // Neighbouring visible chunks are merged into one call.
-        GLsizei runFirst = -1, runCount = 0;
-        auto flush = [&] {
-            if (runCount > 0) {
-                glDrawElements(
-                    GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
-                    reinterpret_cast<void*>(static_cast<size_t>(runFirst) * sizeof(std::uint32_t)));
-                ++stats_.drawCalls;
-                stats_.triangles += runCount / 3;
-            }
-            runFirst = -1;
-            runCount = 0;
-        };
-        for (const Chunk& c : m.chunks) {
-            if (!visible(c.centre, c.radius)) {
-                flush();
-                continue;
-            }
-            if (runFirst < 0) runFirst = c.first;
-            runCount += c.count;
-        }
-        flush();
-    };
 
     r.alphaSprites.clear();
     r.glowSprites.clear();
-
-    // Everything with a MeshRenderer, nearest things first so that hidden pixels of the road,
-    // the ground and the sky behind them are never shaded: models, then road meshes.
-    std::vector<const engine::ParticleSystem*> particleSystems;
-    std::vector<std::pair<const GameObject*, const engine::MeshRenderer*>> roads;
-    rt->forEachObject([&](const GameObject& o) {
-        if (o.isDestroying() || !o.activeInHierarchy()) return;
-        if (auto* ps = o.getComponent<engine::ParticleSystem>(); ps && ps->particleCount() > 0)
-            particleSystems.push_back(ps);
-        auto* mr = o.getComponent<engine::MeshRenderer>();
-        if (!mr || !mr->enabled || mr->model.empty()) return;
-        ++stats_.objects;
-        if (o.getComponent<engine::MeshFilter>()) {
-            roads.emplace_back(&o, mr);
-            return;
-        }
-        Vector3 size{};
-        const bool vehicle = !vehicleStyle(mr->model).empty();
-        Vector3 boxCentre{};
-        if (vehicle) {
-            if (auto* box = o.getComponent<engine::BoxCollider>()) {
-                size = box->size;
-                boxCentre = box->center;
-            }
-        } else if (mr->model == "headlights") {
-            if (const engine::Transform* parent = o.transform().parent())
-                if (auto* box = parent->gameObject()->getComponent<engine::BoxCollider>())
-                    size = box->size;
-        }
-        const GpuMesh* m = r.model(mr->model, size);
-        if (!m) return;
-        const Pose p = poseOf(o);
-        const Vector3 worldCentre = p.position + p.rotation * m->centre;
-        if (!visible(worldCentre, m->radius * std::max({p.scale.x, p.scale.y, p.scale.z}))) return;
-        // Vehicle models stand on the box's floor.
-        Vector3 offset{};
-        if (vehicle && size.y > 0) offset = {boxCentre.x, boxCentre.y - size.y / 2, boxCentre.z};
-        setMeshMatrix(u, Mat4::trs(p.position + p.rotation * Vector3::scale(offset, p.scale),
-                                   p.rotation, p.scale));
-        setColors(u, mr->color, mr->emission);
-        glUniform1i(u.texMode, 0);
-        drawMesh(*m, false);
-        if (vehicle) {
-            Vector3 s = size.x > 0 ? size : defaultVehicleSize(vehicleStyle(mr->model));
-            Vector3 right = p.rotation * Vector3::right(), fwd = p.rotation * Vector3::forward();
-            right.y = fwd.y = 0;
-            r.alphaSprites.add(p.position + Vector3{0, 0.05f, 0}, right * (s.x * 0.66f),
-                               fwd * (s.z * 0.56f), Color{0, 0, 0, 0.5f}, 1);
-        } else if (mr->model == "headlights") {
-            Vector3 s = size.x > 0 ? size : Vector3{2.1f, 1.5f, 4.6f};
-            Vector3 right = p.rotation * Vector3::right(), fwd = p.rotation * Vector3::forward();
-            Vector3 camRight = camPose.rotation * Vector3::right();
-            Vector3 camUp = camPose.rotation * Vector3::up();
-            const float lx = s.x / 2 - s.x * 0.145f;
-            for (float side : {-1.0f, 1.0f})
-                r.glowSprites.add(p.position + right * (side * lx) + fwd * 0.3f, camRight * 1.5f,
-                                  camUp * 1.5f, Color{1, 0.95f, 0.8f, 0.9f}, 2);
-            // Light thrown on the road ahead.
-            r.glowSprites.add(Vector3{p.position.x, 0.06f, p.position.z} + fwd * 6.0f,
-                              right * (s.x * 1.3f), fwd * 6.0f, Color{0.5f, 0.48f, 0.4f, 0.7f}, 0);
-        }
-    });
-
-    for (const auto& [obj, mr] : roads) {
-        const GameObject& o = *obj;
-        const engine::MeshFilter* mf = o.getComponent<engine::MeshFilter>();
-        const engine::Mesh& mesh = mf->mesh;
-        auto& e = r.roads[mf];
-        if (e.id != o.instanceId() || e.revision != mesh.revision ||
-            e.vertexCount != mesh.vertices.size()) {
-            destroyMesh(e.surface);
-            destroyMesh(e.strips);
-            e.id = o.instanceId();
-            e.revision = mesh.revision;
-            e.vertexCount = mesh.vertices.size();
-            e.surface = upload(roadSurface(mesh), 256);
-            if (mr->model == "road") e.strips = upload(roadsideStrips(mesh), 1024);
-        }
-        if (!e.surface.count) continue;
-        const Pose p = poseOf(o);
-        setMeshMatrix(u, Mat4::trs(p.position, p.rotation, p.scale));
-        setColors(u, mr->color, mr->emission);
-        if (mr->model == "road") {
-            glBindTexture(GL_TEXTURE_2D, r.roadTexture);
-            glUniform1i(u.texMode, 1);
-            glUniform1f(u.texScale, 0.25f);
-        } else {
-            glUniform1i(u.texMode, 0);
-        }
-        // Chunks are culled in world space, so only identity poses use them.
-        const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
-        drawMesh(e.surface, culled);
-        glUniform1i(u.texMode, 0);
-        if (e.strips.count) drawMesh(e.strips, culled);
-    }
-
-    // Ground: a wide square under the camera.
-    {
-        glBindTexture(GL_TEXTURE_2D, r.groundTexture[theme]);
-        glUniform1i(u.texMode, 2);
-        glUniform1f(u.texScale, 1.0f / 22.0f);
-        float half = std::max(drawDistance * 1.2f, 200.0f);
-        setMeshMatrix(
-            u, Mat4::trs({camPos.x, -0.08f, camPos.z}, Quaternion::identity(), {half, 1, half}));
-        setColors(u, Color::white(), Color::white());
-        drawMesh(r.ground, false);
-    }
-
-    // Sky.
-    {
-        glUseProgram(r.skyProgram);
-        auto sl = [&](const char* n) { return glGetUniformLocation(r.skyProgram, n); };
-        Vector3 right = camPose.rotation * Vector3::right(), up = camPose.rotation * Vector3::up();
-        float t = std::tan(cam->fieldOfView * engine::kDeg2Rad * 0.5f);
-        glUniform3f(sl("uRight"), right.x, right.y, right.z);
-        glUniform3f(sl("uUp"), up.x, up.y, up.z);
-        glUniform3f(sl("uForward"), camFwd.x, camFwd.y, camFwd.z);
-        glUniform2f(sl("uTan"), t * aspect, t);
-        glUniform3f(sl("uTop"), bg.r, bg.g, bg.b);
-        Color hz = fog ? Color::lerp(bg, fogColor, 0.85f) : bg;
-        glUniform3f(sl("uHorizon"), hz.r, hz.g, hz.b);
-        glUniform3f(sl("uSunDir"), r.sunDir.x, r.sunDir.y, r.sunDir.z);
-        glDepthMask(GL_FALSE);
-        glBindVertexArray(r.skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDepthMask(GL_TRUE);
-        glUseProgram(r.meshProgram);
-        ++stats_.drawCalls;
-    }
-
-    // Particles: coins as spinning coins, everything else as soft billboards.
-    {
-        Vector3 camRight = camPose.rotation * Vector3::right();
-        Vector3 camUp = camPose.rotation * Vector3::up();
-        r.instanceData.clear();
-        for (const engine::ParticleSystem* ps : particleSystems) {
-            const bool coin = ps->model == "coin";
-            const bool billboard = ps->model == "particle" || ps->model.empty();
-            if (!coin && !billboard) {
-                if (r.unknown.insert(ps->model).second)
-                    spdlog::warn("renderer: particles of model '{}' are drawn as billboards",
-                                 ps->model);
-            }
-            for (const auto& pt : ps->particles()) {
-                if (pt.remainingLifetime <= 0) continue;
-                if (!visible(pt.position, pt.size)) continue;
-                ++stats_.particles;
-                if (coin) {
-                    r.instanceData.insert(r.instanceData.end(),
-                                          {pt.position.x, pt.position.y, pt.position.z, pt.size,
-                                           pt.color.r, pt.color.g, pt.color.b, pt.color.a});
-                } else {
-                    float h = pt.size * 0.5f;
-                    r.alphaSprites.add(pt.position, camRight * h, camUp * h, pt.color, 0);
-                }
-            }
-        }
-        if (!r.instanceData.empty()) {
-            glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(r.instanceData.size() * sizeof(float)),
-                         r.instanceData.data(), GL_STREAM_DRAW);
-            glUniform1i(u.instanced, 1);
-            glUniform1i(u.texMode, 0);
-            setColors(u, Color::white(), Color::white());
-            glBindVertexArray(r.coin.vao);
-            const auto n = static_cast<GLsizei>(r.instanceData.size() / 8);
-            glDrawElementsInstanced(GL_TRIANGLES, r.coin.count, GL_UNSIGNED_INT, nullptr, n);
-            ++stats_.drawCalls;
-            stats_.triangles += r.coin.count / 3 * n;
-            glUniform1i(u.instanced, 0);
-        }
-    }
-
-    // Soft shadows and smoke, then glows, without writing depth.
-    glUseProgram(r.spriteProgram);
-    auto pl = [&](const char* n) { return glGetUniformLocation(r.spriteProgram, n); };
-    glUniformMatrix4fv(pl("uViewProj"), 1, GL_FALSE, viewProj_.data());
-    glUniform3f(pl("uCamPos"), camPos.x, camPos.y, camPos.z);
-    glUniform3f(pl("uFogColor"), fogColor.r, fogColor.g, fogColor.b);
-    glUniform3f(pl("uFog"), fogStart, fogEnd, fog ? 1.0f : 0.0f);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1, -1);
-    glUniform1i(pl("uAdditive"), 0);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    stats_.drawCalls += r.alphaSprites.draw();
-    glUniform1i(pl("uAdditive"), 1);
-    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-    stats_.drawCalls += r.glowSprites.draw();
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glBindVertexArray(0);
-    glUseProgram(0);
+    Impl::FrameLists lists;
+    r.cull(*rt, view, poseOf, lists, stats_);
+    r.drawOpaque(view, lists, seconds, stats_);
+    r.drawTransparent(view, stats_);
 }
 
 bool SceneRenderer::project(Vector3 world, Vector2& pixels) const {

@@ -123,6 +123,10 @@ void Window::toggleFullscreen() {
 
 void Window::beginImGuiFrame() {
     ImGui_ImplOpenGL3_NewFrame();
+    // The first frame uploads the font atlas; from then on the GPU copy is the only one used,
+    // so the pixels on the heap (some 10 MiB for our font sizes) are let go.
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas->TexID && (atlas->TexPixelsRGBA32 || atlas->TexPixelsAlpha8)) atlas->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 }

@@ -199,7 +199,8 @@ double raceFrameNs(const GameContent& shipped, int copies, int frames) {
 
 // ---- offscreen drawing ----
 
-std::optional<double> offscreenFps(double seconds, std::string& renderer) {
+std::optional<double> offscreenFps(double seconds, std::string& renderer,
+                                   render::FrameStats& last) {
     render::Window::useOffscreenDriverIfNoDisplay();
     render::Window window;
     render::WindowSettings ws;
@@ -235,6 +236,7 @@ std::optional<double> offscreenFps(double seconds, std::string& renderer) {
             ++frames;
             spent = std::chrono::duration<double>(Clock::now() - t0).count();
         }
+        last = sceneRenderer.stats();
         fps = frames / spent;
         session.reset();
     }
@@ -352,8 +354,11 @@ std::optional<long> windowedRssKiB(const Options& o, double seconds, std::string
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
+    // The window goes to the display, not to the offscreen driver this process may have
+    // chosen for its own drawing.
     std::vector<std::string> envStore = {"SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) envStore.emplace_back(*e);
     for (const auto& e : env) envStore.push_back(e);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
@@ -443,9 +448,12 @@ int main(int argc, char** argv) {
                     "one-frame screenshot run, start to exit"});
 
     std::string glRenderer;
-    auto fps = offscreenFps(o.quick ? 1.0 : 3.0, glRenderer);
+    render::FrameStats drawn;
+    auto fps = offscreenFps(o.quick ? 1.0 : 3.0, glRenderer, drawn);
     rows.push_back({"offscreen race fps, 1280x720", fps ? fixed(*fps, 0) : na(glRenderer),
-                    fps ? glRenderer : ""});
+                    fps ? glRenderer + ", " + std::to_string(drawn.drawCalls) + " draws, " +
+                              std::to_string(drawn.triangles) + " triangles"
+                        : ""});
 
     std::string how;
     auto rss = windowedRssKiB(o, o.quick ? 3.0 : 20.0, how);

@@ -421,6 +421,79 @@ INSTANTIATE_TEST_SUITE_P(
                       RemovalCase{"DisableCollider", Removal::DisableCollider}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bodies that keep still for a while sleep; whichever of two still bodies moves, they meet.
+struct StillCase {
+    const char* name;
+    int stillFrames;
+    bool moveTheFirst;  // else the second moves
+};
+void PrintTo(const StillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhysicsStillTest : public PhysicsTest, public ::testing::WithParamInterface<StillCase> {};
+
+TEST_P(PhysicsStillTest, StillBodiesStillMeetWhenOneMoves) {
+    BoxCollider* a = box("a", {0, 0, 0}, true);
+    BoxCollider* b = box("b", {5, 0, 0}, true);
+    rt.run(GetParam().stillFrames);
+    ASSERT_EQ(probe(a)->entries, 0);
+    if (GetParam().moveTheFirst) {
+        a->transform().setPosition({4.2f, 0, 0});
+    } else {
+        b->transform().setPosition({0.8f, 0, 0});
+    }
+    rt.step();
+    EXPECT_EQ(probe(a)->entries, 1);
+    EXPECT_EQ(probe(b)->entries, 1);
+    // Resting together, then parted and brought together again after a still spell.
+    rt.run(GetParam().stillFrames);
+    EXPECT_EQ(probe(a)->entries, 1);
+    b->transform().setPosition({20, 0, 0});
+    rt.run(GetParam().stillFrames + 1);
+    b->transform().setPosition(a->transform().position());
+    rt.step();
+    EXPECT_EQ(probe(a)->entries, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, PhysicsStillTest,
+                         ::testing::Values(StillCase{"OneStillStep", 1, false},
+                                           StillCase{"SleepingOtherMoves", 10, false},
+                                           StillCase{"SleeperMoves", 10, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A body that fell asleep on the road still carries a box dropped onto it later.
+TEST_F(PhysicsTest, BoxLandsOnAStillRoadAfterLongRest) {
+    floorQuad();
+    rt.run(30);
+    Rigidbody* rb = dynamicBox({0, 2, 0});
+    rt.run(180);
+    EXPECT_NEAR(rb->transform().position().y, 0.5f, 0.05f);
+}
+
+// Colliders attached before the world exists, copies of a template, and colliders added to an
+// object later all take part; the template itself does not.
+TEST(PhysicsRegistry, ColliderFromEveryWayOfMakingOneTakesPart) {
+    engine::Runtime rt;
+    GameObject* early = GameObject::create("early");
+    early->addComponent<BoxCollider>()->isTrigger = true;
+    GameObject* tmpl = GameObject::createTemplate("template");
+    tmpl->addComponent<BoxCollider>()->isTrigger = true;
+    engine::PhysicsWorld physics(rt);
+    rt.step();
+    EXPECT_EQ(physics.bodyCount(), 1) << "the early collider only, not the template";
+
+    GameObject* copy = engine::instantiate(*tmpl);
+    copy->transform().setPosition({10, 0, 0});
+    GameObject* late = GameObject::create("late");
+    late->transform().setPosition({20, 0, 0});
+    rt.step();
+    EXPECT_EQ(physics.bodyCount(), 2);
+    late->addComponent<BoxCollider>();
+    rt.step();
+    EXPECT_EQ(physics.bodyCount(), 3);
+}
+
 TEST_F(PhysicsTest, DestroyedBodyIsGoneAtTheEndOfItsFrame) {
     floorQuad();
     Rigidbody* rb = dynamicBox({0, 3, 0});
