@@ -66,9 +66,65 @@ struct MeshShapes {
     std::vector<float> corners;  // x, y, z of every world-space vertex
     std::vector<int> indices;
     int outOfRange = 0;  // triangles skipped for out-of-range indices
-    std::unique_ptr<btTriangleMesh> triangles;
-    std::unique_ptr<btBvhTriangleMeshShape> shape;  // null when no triangle was usable
+    // One thin box under each triangle, its top face in the triangle's plane: a thrown box
+    // meets the surface box to box, which costs a small part of a test against triangles and
+    // still gives a full contact patch, so it settles flat.
+    std::vector<std::unique_ptr<btBoxShape>> slabs;
+    // The boxes of runs of neighbouring triangles, each run its own compound, so the tree over
+    // the runs stays small and quick to build.
+    std::vector<std::unique_ptr<btCompoundShape>> runs;
+    std::unique_ptr<btCompoundShape> shape;  // null when no triangle was usable
 };
+
+// Triangles per run of boxes.
+constexpr int kSlabsPerRun = 32;
+
+// How deep the boxes under a mesh's triangles reach.
+constexpr float kSlabDepth = 0.5f;
+
+// The box under triangle a, b, c: the smallest rectangle around the triangle that has one side
+// along an edge, reaching kSlabDepth below the triangle's plane (downwards, whichever way the
+// triangle is wound). For the two halves of a rectangular quad it is the quad itself.
+void addSlab(btCompoundShape& compound, std::vector<std::unique_ptr<btBoxShape>>& slabs,
+             const btVector3& a, const btVector3& b, const btVector3& c) {
+    btVector3 normal = (b - a).cross(c - a);
+    normal.normalize();
+    if (normal.y() < 0) normal = -normal;  // the box goes under the surface, whatever the winding
+    const btVector3 corners[3] = {a, b, c};
+    float bestArea = 0;
+    btVector3 bestU, bestV, bestMin, bestMax;
+    for (int e = 0; e < 3; ++e) {
+        btVector3 u = corners[(e + 1) % 3] - corners[e];
+        if (u.length2() <= 1e-12f) continue;
+        u.normalize();
+        const btVector3 v = normal.cross(u);
+        btVector3 lo(1e30f, 1e30f, 0), hi(-1e30f, -1e30f, 0);
+        for (const btVector3& p : corners) {
+            const float x = p.dot(u), y = p.dot(v);
+            lo.setValue(std::min(lo.x(), x), std::min(lo.y(), y), 0);
+            hi.setValue(std::max(hi.x(), x), std::max(hi.y(), y), 0);
+        }
+        const float area = (hi.x() - lo.x()) * (hi.y() - lo.y());
+        if (bestArea == 0 || area < bestArea) {
+            bestArea = area;
+            bestU = u;
+            bestV = v;
+            bestMin = lo;
+            bestMax = hi;
+        }
+    }
+    const float plane = a.dot(normal);
+    const btVector3 half((bestMax.x() - bestMin.x()) * 0.5f + kBoxMargin,
+                         (bestMax.y() - bestMin.y()) * 0.5f + kBoxMargin, kSlabDepth * 0.5f);
+    const btVector3 centre = bestU * ((bestMin.x() + bestMax.x()) * 0.5f) +
+                             bestV * ((bestMin.y() + bestMax.y()) * 0.5f) +
+                             normal * (plane - kSlabDepth * 0.5f);
+    btMatrix3x3 basis(bestU.x(), bestV.x(), normal.x(), bestU.y(), bestV.y(), normal.y(), bestU.z(),
+                      bestV.z(), normal.z());
+    auto box = std::make_unique<btBoxShape>(half);
+    compound.addChildShape(btTransform(basis, centre), box.get());
+    slabs.push_back(std::move(box));
+}
 
 // Collision shapes built once per process: the same box sizes and the same road come back at
 // every scene load, and building a mesh's tree is the dearest part of a load. Shapes hold no
@@ -117,7 +173,13 @@ class ShapeCache {
         auto made = std::make_shared<MeshShapes>();
         made->corners = std::move(corners);
         made->indices = indices;
-        made->triangles = std::make_unique<btTriangleMesh>(true, false);
+        auto compound = std::make_unique<btCompoundShape>(/*enableDynamicAabbTree=*/true);
+        std::unique_ptr<btCompoundShape> run;
+        auto closeRun = [&] {
+            if (!run) return;
+            made->runs.push_back(std::move(run));
+            compound->addChildShape(btTransform::getIdentity(), made->runs.back().get());
+        };
         const std::vector<float>& w = made->corners;
         const int n = static_cast<int>(w.size() / 3);
         auto corner = [&](int i) {
@@ -132,10 +194,12 @@ class ShapeCache {
             }
             const btVector3 a = corner(i0), c = corner(i1), d = corner(i2);
             if ((c - a).cross(d - a).length2() <= 1e-12f) continue;  // degenerate
-            made->triangles->addTriangle(a, c, d, false);
+            if (!run) run = std::make_unique<btCompoundShape>(false, kSlabsPerRun);
+            addSlab(*run, made->slabs, a, c, d);
+            if (run->getNumChildShapes() == kSlabsPerRun) closeRun();
         }
-        if (made->triangles->getNumTriangles() > 0)
-            made->shape = std::make_unique<btBvhTriangleMeshShape>(made->triangles.get(), true);
+        closeRun();
+        if (!made->slabs.empty()) made->shape = std::move(compound);
         if (meshes_.size() >= kMaxMeshes) meshes_.erase(meshes_.begin());
         meshes_.push_back(made);
         return made;
