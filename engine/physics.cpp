@@ -365,6 +365,9 @@ struct PhysicsWorld::Impl {
         world.getDispatchInfo().m_enableSatConvex = true;
         // Only bodies that are awake get their bounds refreshed each step.
         world.setForceUpdateAllAabbs(false);
+        // Bounds in the tree reach a body's length ahead of its motion, so a vehicle moving a
+        // few tenths of a unit a step is re-filed every few steps instead of every step.
+        broadphase.setVelocityPrediction(2.0f);
     }
     ~Impl() {
         for (auto& r : registry)
