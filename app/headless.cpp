@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -20,6 +21,42 @@
 #include "screens/ui_manager.hpp"
 
 namespace app {
+
+namespace {
+
+volatile std::sig_atomic_t gQuitSignal = 0;
+
+// While the autopilot plays, SIGTERM and SIGINT end the run as a quit does: the frame loop
+// stops, OnApplicationQuit runs and the report holds the levels played so far. The handler
+// only sets flags (the quit request is a lock-free atomic); the earlier handlers come back
+// when the run ends.
+class QuitOnSignals {
+  public:
+    QuitOnSignals() {
+        gQuitSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = &onSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &term_);
+        sigaction(SIGINT, &sa, &int_);
+    }
+    ~QuitOnSignals() {
+        sigaction(SIGTERM, &term_, nullptr);
+        sigaction(SIGINT, &int_, nullptr);
+    }
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+  private:
+    static void onSignal(int sig) {
+        gQuitSignal = sig;
+        engine::Application::quit();
+    }
+    struct sigaction term_ {};
+    struct sigaction int_ {};
+};
+
+}  // namespace
 
 nlohmann::json storeAsJson() {
     nlohmann::json out = nlohmann::json::object();
@@ -70,6 +107,7 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         runner->watchVideos = o.autopilotVideos;
         engine::SceneManager::loadScene(kBaseScene);
         engine::Application::clearQuitRequest();
+        const QuitOnSignals quitOnSignals;
         const long long limit = static_cast<long long>(o.levels + 1) * runner->maxFramesPerLevel;
         const auto started = std::chrono::steady_clock::now();
         for (long long f = 0; f < limit && !engine::Application::isQuitRequested(); ++f) {
@@ -81,6 +119,9 @@ nlohmann::json runAutoplay(const RunOptions& o) {
                 std::this_thread::sleep_until(
                     started + std::chrono::duration<double>(engine::Time::unscaledTime()));
         }
+        if (gQuitSignal != 0)
+            spdlog::info("headless: signal {} after {} of {} levels; quitting", gQuitSignal,
+                         runner->records.size(), o.levels);
         report["startup"] = startupReport();
         rt.applicationQuit();
         // Every event the measurement services received, in order (none while offline).
