@@ -15,6 +15,7 @@
 
 #include "engine/runtime.hpp"
 #include "engine/ui.hpp"
+#include "render/devanagari.hpp"
 #include "render/sprites.hpp"
 #include "render/textures.hpp"
 
@@ -26,6 +27,11 @@ using engine::Color;
 
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Hindi texts: Devanagari glyphs are merged into each size of the fonts above.
+constexpr const char* kDevanagariFont =
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+constexpr const char* kDevanagariBoldFont =
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf";
 // Pixel sizes baked into the atlas; a text uses the nearest one at or above its size and
 // scales it down, which keeps edges crisp.
 constexpr std::array<float, 5> kFontSizes{16, 24, 36, 54, 80};
@@ -103,7 +109,8 @@ void drawText(ImDrawList* dl, const engine::ScreenRect& r, const std::string& te
               bool bold, engine::TextAnchor align, Color color, Color outline) {
     if (text.empty() || px < 1 || color.a <= 0) return;
     ImFont* font = pickFont(px, bold);
-    std::vector<Line> lines = breakLines(font, px, text, r.w > px ? r.w : 0);
+    const std::string shown = visualOrder(text);
+    std::vector<Line> lines = breakLines(font, px, shown, r.w > px ? r.w : 0);
     float lineH = px * 1.1f;
     float total = lineH * static_cast<float>(lines.size());
     int a = static_cast<int>(align);
@@ -267,21 +274,29 @@ void UiRenderer::loadFonts() {
     if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();  // the inspector keeps its own font
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190,
                                      0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
-    auto load = [&](const char* path, auto& set) {
+    static const ImWchar devanagari[] = {0x0900, 0x097F, 0x200C, 0x200D, 0xA8E0, 0xA8FF, 0};
+    auto load = [&](const char* path, const char* fallback, auto& set) {
         if (!std::filesystem::exists(path)) {
             spdlog::warn("ui font '{}' is missing; texts use the built-in font", path);
             return;
         }
+        const bool merge = std::filesystem::exists(fallback);
+        if (!merge) spdlog::warn("ui font '{}' is missing; Hindi texts will not show", fallback);
         for (size_t i = 0; i < kFontSizes.size(); ++i) {
             ImFontConfig cfg;
             cfg.OversampleH = kFontSizes[i] >= 36 ? 1 : 2;
             cfg.OversampleV = 1;
             cfg.PixelSnapH = true;
             set[i] = io.Fonts->AddFontFromFileTTF(path, kFontSizes[i], &cfg, ranges);
+            if (set[i] && merge) {
+                ImFontConfig more = cfg;
+                more.MergeMode = true;
+                io.Fonts->AddFontFromFileTTF(fallback, kFontSizes[i], &more, devanagari);
+            }
         }
     };
-    load(kRegularFont, gFonts.regular);
-    load(kBoldFont, gFonts.bold);
+    load(kRegularFont, kDevanagariFont, gFonts.regular);
+    load(kBoldFont, kDevanagariBoldFont, gFonts.bold);
 }
 
 void UiRenderer::draw(ImDrawList* list, int width, int height, const Project& project) {

@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libbullet-dev
   nlohmann-json3-dev libcurl4-openssl-dev libtweeny-dev libspdlog-dev
-  libsqlite3-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0
+  libsqlite3-dev fonts-dejavu-core fonts-noto-core libgl1-mesa-dri libegl-mesa0
   xvfb xauth mesa-utils libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do

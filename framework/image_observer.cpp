@@ -1,0 +1,9 @@
+#include "framework/image_observer.hpp"
+
+#include "framework/language_handler.hpp"
+
+void ImageObserver::OnLanguageChanged(const std::string&) {
+    const int index = LanguageHandler::currentLanguageIndex();
+    if (targetImg && index >= 0 && index < static_cast<int>(sourceSprites.size()))
+        targetImg->sprite = sourceSprites[static_cast<size_t>(index)];
+}
