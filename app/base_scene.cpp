@@ -11,6 +11,7 @@
 #include "analytics/game_analytics_handler_vantrel.hpp"
 #include "analytics/one_signal_handler_vantrel.hpp"
 #include "analytics/track_installs_handler.hpp"
+#include "app/service_pages.hpp"
 #include "engine/engine.hpp"
 #include "engine/json_file.hpp"
 #include "engine/net.hpp"
@@ -238,6 +239,7 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
     hub->storeDetailsLink = settings.storeDetailsLink;
     hub->storeSearchLink = settings.storeSearchLink;
     GameConstants_Vantrel::DATE_TIME_URL = offline ? "" : settings.timeUrl;
+    addNativeBridge(hubObj);
 
     // 2. The back-button stack, once the bridge exists.
     survivor("StackManager")->addComponent<StackManager>();
@@ -289,6 +291,9 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
 
     // 7. The loading picture, drawn from the first frame until the game scene replaces it.
     if (!content.framework.loading.is_null()) engine::ui::build(content.framework.loading, nullptr);
+
+    // 6. Localization, the rate, exit and language pages, the login handler.
+    buildServiceObjects(ServiceDocuments::shipped());
 }
 
 }  // namespace app

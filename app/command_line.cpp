@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/option_parser.hpp"
+#include "app/service_pages.hpp"
 
 namespace app {
 
@@ -111,6 +112,24 @@ void addFlags(OptionParser& p, CommandLine& c) {
             "collector that gets every analytics event as a JSON line (default: off)");
     address("--track-server", run.startup.trackServer,
             "base address of the install counter (default: off)");
+    p.custom(
+        "--dialog-answer", "yes|no",
+        [&c](std::string_view v) {
+            if (v != "yes" && v != "no") return std::string("yes or no");
+            c.dialogAnswer = std::string(v);
+            return std::string();
+        },
+        "answer every native dialog this way (headless runs answer no)");
+    p.flag("--login", c.login, "start through the login scene");
+    p.custom(
+        "--open-page", "PAGE",
+        [&c](std::string_view v) {
+            if (!isOpenablePage(std::string(v)))
+                return std::string("exit-dialog, rate, exit, languages or language-list");
+            c.openPage = std::string(v);
+            return std::string();
+        },
+        "open a framework page once the menu is up (screenshots)");
     p.flag("--help", c.help, "print this help");
     p.alias("-h", "--help");
 }

@@ -19,6 +19,12 @@ struct CommandLine {
     int autoplay = -1;     // levels the autopilot plays; -1: not asked for
     bool headless = false;
     bool help = false;
+    // The framework's services: how dialogs are answered ("yes", "no"; empty: the window
+    // waits for the player, a run without one answers "no"), the login scene, a framework
+    // page opened once the menu is up.
+    std::string dialogAnswer;
+    bool login = false;
+    std::string openPage;
 
     // How parse() ended: 0 when the line is good, else 2 with the message in `error`.
     int exitCode = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/service_pages.hpp"
 #include "engine/components.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
@@ -176,6 +177,7 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
         ui->privacyPolicyUrl = currentStartup().privacyPolicyLink;
     ui->moreGamesUrl = docs.links.value("more_games", "");
     ui->BindPages();
+    attachPageBackKeys(ui->gameObject());
     attachUiAnimators(ui->gameObject(), docs.animators);
     ui->helpobj = buildTutorialTemplate(docs.tutorial);
 
@@ -346,6 +348,7 @@ void registerScenes(const GameContent& content, const StartupSettings& startup) 
     engine::SceneManager::registerScene("BaseScene",
                                         [&content, startup] { buildBaseScene(content, startup); });
     engine::SceneManager::registerScene("GameScene", [&content] { buildGameScene(content); });
+    registerLoginScene(ServiceDocuments::shipped());
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
+#include "app/service_pages.hpp"
 #include "app/windowed.hpp"
 #include "engine/engine.hpp"
 #include "render/window.hpp"
@@ -67,6 +68,13 @@ int main(int argc, char** argv) {
         return std::cout.good() ? 0 : kFailed;
     }
     cl.window.autoplay = cl.autoplay;
+    // A window waits for the player's answer to a dialog; a run without one answers by policy.
+    using Policy = platform::NativeFunctionalities::DialogPolicy;
+    const Policy asked = cl.dialogAnswer == "yes" ? Policy::AnswerYes : Policy::AnswerNo;
+    app::ServiceOptions& services = app::serviceOptions();
+    services.dialogs = cl.dialogAnswer.empty() ? Policy::Interactive : asked;
+    services.login = cl.login;
+    services.openPage = cl.openPage;
     if (cl.mode == Mode::Screenshot) {
         app::ScreenshotResult r = app::takeScreenshot(cl.window);
         if (!r.context || !r.written) {
@@ -92,6 +100,7 @@ int main(int argc, char** argv) {
         if (cl.autoplay < 0) cl.autoplay = 3;
     }
     options.levels = cl.autoplay < 0 ? 1 : cl.autoplay;
+    services.dialogs = asked;
     // The report is written here, so a file that cannot be written fails the run.
     const auto reportFile = options.report;
     options.report.reset();

@@ -18,6 +18,7 @@
 #include "engine/mixer.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
+#include "framework/vantrel_lib_handler_vantrel.hpp"
 #include "race/game_controller.hpp"
 #include "render/pose_history.hpp"
 #include "render/scene_renderer.hpp"
@@ -76,6 +77,9 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     if (!window.open(ws, error)) return false;
     spdlog::info("window: OpenGL renderer {}", window.glRenderer());
 
+    auto plugin = platform::NativeFunctionalities::settings();
+    plugin.copyToClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+    platform::NativeFunctionalities::configure(plugin);
     auto session = std::make_unique<GameSession>(o);
     render::SceneRenderer renderer;
     Inspector inspector;
@@ -118,6 +122,14 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     Inspector::Timings timings;
     bool running = true;
     bool quitSent = false;
+    // The close button asks the exit question when the framework can ask it; the answer (or a
+    // second press) ends the run.
+    auto closeWindow = [&running] {
+        if (VantrelLibHandler_Vantrel::Instance)
+            engine::Input::requestClose();
+        else
+            running = false;
+    };
     while (running) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
@@ -127,10 +139,10 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             input.queue(ev, uiMouse, uiKeys);
             switch (ev.type) {
                 case SDL_QUIT:
-                    running = false;
+                    closeWindow();
                     break;
                 case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                    if (ev.window.event == SDL_WINDOWEVENT_CLOSE) closeWindow();
                     if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         window.drawableSize(w, h);
                         engine::UiSystem::setScreenSize(w, h);

@@ -165,6 +165,7 @@ struct InputState {
     bool latchPressed = false, latchLifted = false;
     bool pressed = false, lifted = false;
     bool latchBack = false, back = false;
+    bool latchClose = false, close = false;
     Vector2 pointer;
     int vibrations = 0;
     std::function<void()> vibrator;
@@ -179,7 +180,8 @@ void latchInput() {
     s.lifted = s.latchLifted;
     s.held = s.down;
     s.back = s.latchBack;
-    s.latchPressed = s.latchLifted = s.latchBack = false;
+    s.close = s.latchClose;
+    s.latchPressed = s.latchLifted = s.latchBack = s.latchClose = false;
 }
 }  // namespace
 
@@ -203,6 +205,12 @@ void Input::pressBack() {
 }
 bool Input::backPressed() {
     return input().back;
+}
+void Input::requestClose() {
+    input().latchClose = true;
+}
+bool Input::closeRequested() {
+    return input().close;
 }
 void Input::setPointer(Vector2 p) {
     input().pointer = p;

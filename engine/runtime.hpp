@@ -94,6 +94,10 @@ class Input {
     // The back key (Escape, a controller's B): pressed since the previous frame.
     static void pressBack();
     static bool backPressed();
+    // The window's close button, pressed since the previous frame (the framework asks before
+    // the game ends).
+    static void requestClose();
+    static bool closeRequested();
     // Pointer position in window pixels, for the UI.
     static void setPointer(Vector2 p);
     static Vector2 pointer();

@@ -13,7 +13,9 @@
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/internet_handler.hpp"
+#include "framework/language_handler.hpp"
 #include "framework/server_data_handler.hpp"
+#include "framework/services_hooks.hpp"
 #include "framework/toast_popup_script.hpp"
 #include "platform/network_reachability.hpp"
 #include "platform/url_opener.hpp"
@@ -221,10 +223,11 @@ void PluginManager::CheckGameUpdatedVersion() {
 }
 
 void PluginManager::ShowUpdateVersionDailog() {
-    // The texts go through the language reader once there is one.
     if (NativeBridge* bridge = Bridge())
-        bridge->ShowNativeAlert("Please Update The Game To Latest Version", "Update", "Cancel",
-                                NativeDialogType::UPDATEPOPUP);
+        bridge->ShowNativeAlert(
+            LanguageHandler::GetCurrentLanguageText("Please Update The Game To Latest Version"),
+            LanguageHandler::GetCurrentLanguageText("Update"),
+            LanguageHandler::GetCurrentLanguageText("Cancel"), NativeDialogType::UPDATEPOPUP);
 }
 
 void PluginManager::OnUpdateVersionCancel() {
@@ -382,10 +385,14 @@ void PluginManager::RateUS() {
     OpenStore(storeDetailsLink + engine::Application::identifier());
 }
 
+void PluginManager::ExitPage() {
+    if (ServicesHooks::showExitPage) ServicesHooks::showExitPage();
+}
+
 void PluginManager::OpenStore(const std::string& url) {
     requests.push_back("open:" + url);
     spdlog::info("hub: store page {}", url);
-    if (platform::UrlOpener::isAllowed(url)) platform::UrlOpener::open(url);
+    platform::UrlOpener::open(url);  // store links become the store's web addresses
 }
 
 engine::Routine PluginManager::loadExitGameTexture() {

@@ -115,6 +115,8 @@ class PluginManager : public engine::Behaviour {
     // The game scene after the cloud copy was synchronised.
     void LoadGameSceneAfterCloud();
 
+    // The back key's exit hook (exitPageAdType 2): opens the game's exit page.
+    void ExitPage();
     // Writes the default configuration records as JSON text to the log (a developer tool).
     void CreateDefaultServerJSON();
 

@@ -36,3 +36,7 @@ bool StackManager::HandleBack() {
 bool StackManager::IsLast(std::string_view owner) const {
     return !pages.empty() && pages.back().owner == owner;
 }
+
+void StackManager::RemoveOwner(std::string_view owner) {
+    std::erase_if(pages, [owner](const CallMethod& m) { return m.owner == owner; });
+}

@@ -26,4 +26,6 @@ class StackManager : public engine::Behaviour {
     // Runs the last entry's handler without removing it; false when the stack is empty.
     bool HandleBack();
     bool IsLast(std::string_view owner) const;
+    // Removes every entry of this owner (a page that closes while another one is on top).
+    void RemoveOwner(std::string_view owner);
 };

@@ -140,6 +140,7 @@ PluginValue NativeFunctionalities::call(std::string_view method, const PluginArg
         }
         shares.push_back({package, *textArg(args, 1)});
         clipboard = *textArg(args, 1);
+        if (gSettings.copyToClipboard) gSettings.copyToClipboard(clipboard);
         spdlog::info("native plug-in: shared {} with {}", clipboard, package);
         showToast("Link copied for " + package);
         return {};
@@ -148,6 +149,7 @@ PluginValue NativeFunctionalities::call(std::string_view method, const PluginArg
         if (args.size() != 1 || !textArg(args, 0)) return bad();
         shares.push_back({"", *textArg(args, 0)});
         clipboard = *textArg(args, 0);
+        if (gSettings.copyToClipboard) gSettings.copyToClipboard(clipboard);
         spdlog::info("native plug-in: shared {} through the share sheet", clipboard);
         showToast("Link copied");
         return {};

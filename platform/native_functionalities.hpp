@@ -13,6 +13,7 @@
 // logged, icon hiding is logged.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -40,6 +41,8 @@ class NativeFunctionalities {
         std::set<std::string> installedPackages;  // answers "isAppInstalled" and share targets
         nlohmann::json overlay;  // the overlay canvas document (null: nothing is drawn)
         float toastSeconds = 2.5f;
+        // Puts a shared link on the desktop's clipboard (the window run sets it).
+        std::function<void(const std::string&)> copyToClipboard;
     };
     // Settings for every plug-in object made from now on (the run sets them before start).
     static void configure(Settings settings);

@@ -9,6 +9,7 @@
 #include "platform/url_opener.hpp"
 #include "presentation/audio_controller.hpp"
 #include "race/game_controller.hpp"
+#include "screens/page_back_keys.hpp"
 
 int UIManager::mlevelno = -1;
 std::uint8_t UIManager::statuscheck = 0;
@@ -93,6 +94,7 @@ void UIManager::ShowScreen(int screenIndex) {
     for (engine::GameObject* page : Screens) setShown(page, false);
     currentscreen = screenIndex;
     screenHistory.push_back(screenIndex);
+    if (auto* keys = gameObject()->getComponent<PageBackKeys>()) keys->OnPageShown(screenIndex);
     if (screenIndex < 0) return;
     if (screenIndex == kNoPage) {
         if (!Screens.empty()) setShown(Screens[0], false);

@@ -1,0 +1,47 @@
+#include "framework/exit_game_page.hpp"
+
+#include "engine/engine.hpp"
+#include "framework/plugin_manager.hpp"
+#include "framework/server_data_handler.hpp"
+#include "framework/stack_manager.hpp"
+#include "framework/vantrel_lib_handler_vantrel.hpp"
+#include "platform/url_opener.hpp"
+
+namespace {
+constexpr const char* kBackOwner = "ExitGamePage";
+}
+
+void ExitGamePage::Start() {
+    // The promoted game's picture is the one the scene gives the page; without one the page
+    // shows its placeholder icon.
+    if (exitTexture) {
+        exitTexture->uvMin = {0, 0};
+        exitTexture->uvMax = {1, 1};
+    }
+}
+
+void ExitGamePage::OnEnable() {
+    StackManager* stack = StackManager::Registered();
+    if (!stack) return;
+    if (hasCallMethod && stack->IsLast(kBackOwner)) return;
+    callMethod = CallMethod::NonParameterized([this] { cancleQuit(); });
+    callMethod.owner = kBackOwner;
+    hasCallMethod = true;
+    stack->Push(callMethod);
+}
+
+void ExitGamePage::onExitPage() {
+    engine::Application::quit();
+}
+
+void ExitGamePage::cancleQuit() {
+    if (VantrelLibHandler_Vantrel::Instance)
+        if (StackManager* stack = StackManager::Registered()) stack->RemoveLast();
+    gameObject()->setActive(false);
+}
+
+void ExitGamePage::openExitgameURL() {
+    if (!ServerDataHandler::Instance) return;
+    platform::UrlOpener::open("market://details?id=" +
+                              ServerDataHandler::Instance->BaseData.ExitGame.gamePackage);
+}
