@@ -143,7 +143,7 @@ void addNativeBridge(GameObject* hubObject) {
     plugin.policy = serviceOptions().dialogs;
     plugin.overlay = ServiceDocuments::shipped().overlay;
     platform::NativeFunctionalities::configure(plugin);
-    hubObject->addComponent<VantrelLibHandler_Vantrel>();
+    if (serviceOptions().nativeBridge) hubObject->addComponent<VantrelLibHandler_Vantrel>();
     VantrelLibHandler_Vantrel::racePausedFlag = &GameController::ispaused;
     if (serviceOptions().login)
         if (auto* hub = hubObject->getComponent<PluginManager>()) hub->NextScene = "LoginScene";

@@ -22,7 +22,9 @@ struct ServiceOptions {
     // How the plug-in's dialogs are answered (headless runs answer by policy).
     platform::NativeFunctionalities::DialogPolicy dialogs =
         platform::NativeFunctionalities::DialogPolicy::AnswerNo;
-    bool login = false;    // start-up goes through the login scene
+    bool login = false;  // start-up goes through the login scene
+    bool nativeBridge =
+        true;              // false: the base scene leaves the bridge out (tests bring their own)
     std::string openPage;  // opened once the menu is up: see kOpenablePages
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/headless.hpp"
+#include "app/service_pages.hpp"
 #include "engine/net.hpp"
 #include "framework/internet_handler.hpp"
 #include "framework/plugin_manager.hpp"
@@ -32,6 +33,7 @@ std::string documentWithVersion(const std::string& version) {
 class StartupOnlineTest : public ::testing::Test, protected ShippedGame {
   protected:
     void SetUp() override {
+        app::serviceOptions().nativeBridge = false;  // the fake bridge stands in for it
         engine::net::setOffline(false);
         nlohmann::json& net = content.framework.scene["net"];
         net["connect_timeout_ms"] = 500;
@@ -39,7 +41,10 @@ class StartupOnlineTest : public ::testing::Test, protected ShippedGame {
         net["low_speed_seconds"] = 1;
         net["max_body_bytes"] = 1 << 20;
     }
-    void TearDown() override { engine::net::shutdown(); }
+    void TearDown() override {
+        engine::net::shutdown();
+        app::serviceOptions().nativeBridge = true;
+    }
 
     void writeSettings(const nlohmann::json& settings) {
         std::ofstream(store.folder() / "settings.json") << settings.dump();
