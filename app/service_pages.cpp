@@ -101,6 +101,9 @@ class PageOpener : public engine::Behaviour {
             // The rate page is shown with four stars picked, the way a player leaves it.
             if (p == rate && RatePopUp_Vantrel::Instance)
                 RatePopUp_Vantrel::Instance->OnStarClicked(3);
+            // The drop-down is shown open, with its languages listed.
+            if (p == languageList)
+                if (auto* list = engine::ui::find<engine::Dropdown>(p, "Panel/List")) list->click();
         }
     }
 

@@ -75,5 +75,5 @@ void LoginSceneCalls::loadNext() {
         spdlog::error("login: no next scene to load");
         return;
     }
-    engine::SceneManager::loadScene(PluginManager::Instance->NextScene);
+    PluginManager::Instance->LoadNextScene();
 }
