@@ -123,8 +123,11 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     bool running = true;
     bool quitSent = false;
     // The close button asks the exit question when the framework can ask it; the answer (or a
-    // second press) ends the run.
-    auto closeWindow = [&running] {
+    // second press) ends the run. A quit without a close press (a signal) ends it at once.
+    bool closePressed = false;
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    auto closeWindow = [&running, &closePressed] {
+        closePressed = true;
         if (VantrelLibHandler_Vantrel::Instance)
             engine::Input::requestClose();
         else
@@ -132,6 +135,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     };
     while (running) {
         SDL_Event ev;
+        closePressed = false;
         while (SDL_PollEvent(&ev)) {
             ImGui_ImplSDL2_ProcessEvent(&ev);
             const bool uiMouse = inspector.visible && ImGui::GetIO().WantCaptureMouse;
@@ -139,7 +143,8 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             input.queue(ev, uiMouse, uiKeys);
             switch (ev.type) {
                 case SDL_QUIT:
-                    closeWindow();
+                    // Closing the last window also sends a quit; that close already asked.
+                    if (!closePressed) running = false;
                     break;
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_CLOSE) closeWindow();
