@@ -147,17 +147,16 @@ TEST_F(ServicePagesTest, ThePageOpensOnListedLevelsUntilRated) {
 }
 
 TEST_F(ServicePagesTest, RateThankYouAndLater) {
+    enum Button { kRate, kThankYou, kLater };
     struct Case {
-        void (RatePopUp_Vantrel::*button)(GameObject*);
+        Button button;
         const char* report;
         bool rated, store, toast;
     };
     const Case cases[] = {
-        {&RatePopUp_Vantrel::RateButtonClicked, "New_RatePop_Rate_Button_Clicked", true, true,
-         false},
-        {&RatePopUp_Vantrel::ThankYouButtonClicked, "New_RatePop_Thankyou_Button_Clicked", true,
-         false, true},
-        {&RatePopUp_Vantrel::CloseButton, "New_RatePop_later_Button_Clicked", false, false, false},
+        {kRate, "New_RatePop_Rate_Button_Clicked", true, true, false},
+        {kThankYou, "New_RatePop_Thankyou_Button_Clicked", true, false, true},
+        {kLater, "New_RatePop_later_Button_Clicked", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
@@ -167,7 +166,17 @@ TEST_F(ServicePagesTest, RateThankYouAndLater) {
         handler->ShowRatePopUp(3);
         ASSERT_TRUE(ratePage->activeSelf());
         ASSERT_FALSE(stack->pages.empty());  // a back press would close it
-        (rate->*c.button)(ratePage);
+        switch (c.button) {
+            case kRate:
+                rate->RateButtonClicked(ratePage);
+                break;
+            case kThankYou:
+                rate->ThankYouButtonClicked(ratePage);
+                break;
+            case kLater:
+                rate->CloseButton(ratePage);
+                break;
+        }
         EXPECT_FALSE(ratePage->activeSelf());
         EXPECT_TRUE(stack->pages.empty());
         EXPECT_EQ(hub->reachedPages.back(), c.report);
