@@ -1,6 +1,7 @@
 #include "framework/exit_game_page.hpp"
 
 #include "engine/engine.hpp"
+#include "engine/picture_store.hpp"
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
 #include "framework/stack_manager.hpp"
@@ -9,15 +10,20 @@
 
 namespace {
 constexpr const char* kBackOwner = "ExitGamePage";
-}
+constexpr const char* kPictureName = "exit_game";
+}  // namespace
 
 void ExitGamePage::Start() {
-    // The promoted game's picture is the one the scene gives the page; without one the page
-    // shows its placeholder icon.
-    if (exitTexture) {
-        exitTexture->uvMin = {0, 0};
-        exitTexture->uvMax = {1, 1};
-    }
+    // The promoted game's picture, once the hub has downloaded it; until then the page keeps
+    // its placeholder.
+    PluginManager* hub = PluginManager::Instance;
+    if (!exitTexture || !hub || !hub->gameExitTexture.valid()) return;
+    const auto& picture = hub->gameExitTexture;
+    if (!engine::PictureStore::put(kPictureName, picture.width, picture.height, picture.rgba))
+        return;
+    exitTexture->texture = engine::PictureStore::textureName(kPictureName);
+    exitTexture->uvMin = {0, 0};
+    exitTexture->uvMax = {1, 1};
 }
 
 void ExitGamePage::OnEnable() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
+#include "engine/picture_store.hpp"
 #include "engine/ui.hpp"
 #include "framework/exit_game_page.hpp"
 #include "framework/game_data_handler.hpp"
@@ -195,10 +196,18 @@ TEST_F(ServicePagesTest, RateThankYouAndLater) {
 }
 
 TEST_F(ServicePagesTest, ExitPageRegistersOneBackHandlerAndBackClosesIt) {
+    hub->gameExitTexture = {2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
     GameObject* page = GameObject::create("ExitGamePage");
     page->setActive(false);
     auto* exit = page->addComponent<ExitGamePage>();
+    exit->exitTexture =
+        GameObject::create("Picture", &page->transform())->addComponent<engine::RawImage>();
     page->setActive(true);
+    rt.step();  // the page starts: the hub's picture is shown
+    EXPECT_EQ(exit->exitTexture->texture, engine::PictureStore::textureName("exit_game"));
+    auto shown = engine::PictureStore::get("exit_game");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 2);
     page->setActive(false);  // hidden without closing: its record stays on the stack
     page->setActive(true);
     EXPECT_EQ(stack->pages.size(), 1u);
