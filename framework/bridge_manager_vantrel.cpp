@@ -2,6 +2,7 @@
 
 #include "engine/ui.hpp"
 #include "framework/plugin_manager.hpp"
+#include "framework/services_hooks.hpp"
 
 BridgeManager_Vantrel* BridgeManager_Vantrel::Instance = nullptr;
 
@@ -34,7 +35,10 @@ void BridgeManager_Vantrel::OnRewardVideoMiddleClosed() {
 void BridgeManager_Vantrel::OnNoRewardedVideoAdsFound() {}
 void BridgeManager_Vantrel::OnSignInEvent(bool) {}
 void BridgeManager_Vantrel::OnFacebookShare(bool) {}
-void BridgeManager_Vantrel::ShowExitPage() {}
+void BridgeManager_Vantrel::ShowExitPage() {
+    // This game's exit page (the framework page the scene assembly names in the hook).
+    if (ServicesHooks::showExitPage) ServicesHooks::showExitPage();
+}
 
 void BridgeManager_Vantrel::ToastContent(const std::string& message) {
     PluginManager* hub = PluginManager::Instance;

@@ -1,9 +1,11 @@
 #include "framework/language_selection.hpp"
 
+#include "framework/bridge_manager_vantrel.hpp"
 #include "framework/language_handler.hpp"
 #include "framework/services_hooks.hpp"
 #include "framework/stack_manager.hpp"
 #include "framework/vantrel_lib_handler_vantrel.hpp"
+#include "social/google_play_games_handler.hpp"
 
 namespace {
 constexpr const char* kBackOwner = "LanguageSelection";
@@ -30,6 +32,9 @@ void LanguageSelection::Highlight() {
 void LanguageSelection::OnLanguageSelect(int index) {
     LanguageHandler::SetLanguageIndex(index);
     Highlight();
+    if (BridgeManager_Vantrel::Instance)
+        BridgeManager_Vantrel::Instance->OnSignInEvent(GooglePlayGamesHandler::Instance &&
+                                                       GooglePlayGamesHandler::Instance->isSignIn);
     ServicesHooks::languageChanged();
 }
 

@@ -386,7 +386,7 @@ void PluginManager::RateUS() {
 }
 
 void PluginManager::ExitPage() {
-    if (ServicesHooks::showExitPage) ServicesHooks::showExitPage();
+    if (BridgeManager_Vantrel::Instance) BridgeManager_Vantrel::Instance->ShowExitPage();
 }
 
 void PluginManager::OpenStore(const std::string& url) {

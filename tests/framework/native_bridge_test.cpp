@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
+#include "framework/bridge_manager_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/language_handler.hpp"
 #include "framework/plugin_manager.hpp"
@@ -52,6 +53,7 @@ class NativeBridgeTest : public ::testing::Test {
         loader->CommonData.ExitPage = {"https://exit.example/landscape",
                                        "https://exit.example/portrait"};
         data = engine::GameObject::create("GameDataHandler")->addComponent<GameDataHandler>();
+        engine::GameObject::create("BridgeManager_Vantrel")->addComponent<BridgeManager_Vantrel>();
         VantrelLibHandler_Vantrel::racePausedFlag = &paused;
         rt.step();  // Start: the plug-in is made, start-up runs offline
         plugin_ = bridge->nativeFunctionalities.get();
