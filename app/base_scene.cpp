@@ -12,6 +12,7 @@
 #include "analytics/one_signal_handler_vantrel.hpp"
 #include "analytics/track_installs_handler.hpp"
 #include "app/service_pages.hpp"
+#include "app/social_pages.hpp"
 #include "engine/engine.hpp"
 #include "engine/json_file.hpp"
 #include "engine/net.hpp"
@@ -31,6 +32,7 @@
 #include "platform/measurement_service.hpp"
 #include "platform/network_reachability.hpp"
 #include "platform/social_sdk.hpp"
+#include "social/facebook_handler_vantrel.hpp"
 #include "social/google_play_games_handler.hpp"
 #include "social/gpgs_ids.hpp"
 
@@ -145,7 +147,13 @@ void buildSocialServices(const GameContent& content, const EffectiveStartup& set
     platform::SocialSdk& social = platform::SocialSdk::instance();
     social.setGraphBaseUrl(outsideAddress("social Graph API", settings.graphUrl, settings.offline));
     GPGSIds::Load(content.framework.gpgsIds, "framework/gpgs_ids.json");
+    survivor("FacebookHandler")->addComponent<FacebookHandler_Vantrel>();
     survivor("GooglePlayGamesHandler")->addComponent<GooglePlayGamesHandler>();
+    // A window shows the SDKs' panels; headless runs answer the consent like the dialogs.
+    const auto policy = serviceOptions().dialogs;
+    using Policy = platform::NativeFunctionalities::DialogPolicy;
+    installSocialPresenters(content.framework.socialConsent, content.framework.gamesPage,
+                            policy == Policy::Interactive, policy == Policy::AnswerYes);
 }
 
 }  // namespace

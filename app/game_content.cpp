@@ -233,5 +233,8 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     c.framework.toast = page("toast", "ui/toast.json");
     c.framework.loading = page("loading", "ui/loading.json");
     c.framework.gpgsIds = readUiSettings(c.framework.folder / "gpgs_ids.json");
+    c.framework.socialConsent = readUiTree(folder / "ui/social/consent.json");
+    c.framework.gamesPage = readUiTree(folder / "ui/social/games_page.json");
+    c.framework.friends = readUiTree(folder / "ui/social/friends.json");
     return c;
 }

@@ -73,6 +73,9 @@ struct GameContent {
         nlohmann::json toast;                               // null when unreadable
         nlohmann::json loading;                             // null when unreadable
         nlohmann::json gpgsIds = nlohmann::json::object();  // the game-services identifiers
+        // The social pages (null when unreadable): the consent panel, the game-services page,
+        // the friends page.
+        nlohmann::json socialConsent, gamesPage, friends;
     };
     FrameworkDocuments framework;
 

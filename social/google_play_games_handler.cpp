@@ -4,6 +4,7 @@
 
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
+#include "framework/language_handler.hpp"
 #include "framework/plugin_manager.hpp"
 #include "social/gpgs_ids.hpp"
 
@@ -46,7 +47,8 @@ void GooglePlayGamesHandler::SignIn(SignInType type) {
         return;
     }
     if (type != SignInType::NONE && PluginManager::Instance)
-        PluginManager::Instance->ShowToast("Internet Not Available");
+        PluginManager::Instance->ShowToast(
+            LanguageHandler::GetCurrentLanguageText("Internet Not Available"));
 }
 
 void GooglePlayGamesHandler::OnAuthenticated(bool isSuccess, const std::string& message) {

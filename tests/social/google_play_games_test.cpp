@@ -8,6 +8,7 @@
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/plugin_manager.hpp"
+#include "framework/text_reader.hpp"
 #include "platform/game_services.hpp"
 #include "social/google_play_games_handler.hpp"
 #include "social/gpgs_ids.hpp"
@@ -27,6 +28,9 @@ class GooglePlayGamesTest : public ::testing::Test {
         GPGSIds::Load({{"leaderboard_best_score", "board_best"},
                        {"achievements", {{"achievement_first_overtake", "ach_1"}}}},
                       "test");
+        engine::GameObject::create("TextReader")
+            ->addComponent<Localization::TextReader>()
+            ->LoadText("KEY\tEnglish\nInternet Not Available\t~offline\n");
         hub = engine::GameObject::create("PluginManager")->addComponent<PluginManager>();
         data = engine::GameObject::create("GameDataHandler")->addComponent<GameDataHandler>();
         handler = engine::GameObject::create("Games")->addComponent<Handler>();
@@ -81,7 +85,7 @@ TEST_F(GooglePlayGamesTest, SignInPurposesShowTheirPagesOnlyOnline) {
     hub->ShowLeaderboard();
     settle();
     EXPECT_EQ(services.shownPages().size(), 2u);
-    EXPECT_EQ(hub->toasts.back(), "Internet Not Available");
+    EXPECT_EQ(hub->toasts.back(), "~offline");
     const size_t toasts = hub->toasts.size();
     hub->GoogleSignInOnStart();  // silent: no toast
     settle();
