@@ -55,7 +55,7 @@ engine::Routine TrackInstallsHandler::Initialize() {
         co_return;
     }
     if (TrackServer.empty()) {
-        spdlog::info("install counter: off (no address set)");
+        spdlog::debug("install counter: no address; nothing to count");
         isInitialized = true;
         co_return;
     }
