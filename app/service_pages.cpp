@@ -133,6 +133,7 @@ ServiceDocuments ServiceDocuments::load(const std::filesystem::path& folder) {
     d.languageList = readDoc(folder / "ui" / "services" / "language_list.json");
     d.login = readDoc(folder / "ui" / "services" / "login.json");
     d.backKeys = readDoc(folder / "ui" / "back_keys.json");
+    d.plugin = readDoc(folder / "framework" / "native_plugin.json");
     return d;
 }
 
@@ -144,7 +145,14 @@ const ServiceDocuments& ServiceDocuments::shipped() {
 void addNativeBridge(GameObject* hubObject) {
     platform::NativeFunctionalities::Settings plugin = platform::NativeFunctionalities::settings();
     plugin.policy = serviceOptions().dialogs;
-    plugin.overlay = ServiceDocuments::shipped().overlay;
+    const ServiceDocuments& docs = ServiceDocuments::shipped();
+    plugin.overlay = docs.overlay;
+    plugin.installedPackages.clear();
+    if (docs.plugin.is_object())
+        if (auto list = docs.plugin.find("installed_packages");
+            list != docs.plugin.end() && list->is_array())
+            for (const auto& id : *list)
+                if (id.is_string()) plugin.installedPackages.insert(id.get<std::string>());
     platform::NativeFunctionalities::configure(plugin);
     if (serviceOptions().nativeBridge) hubObject->addComponent<VantrelLibHandler_Vantrel>();
     VantrelLibHandler_Vantrel::racePausedFlag = &GameController::ispaused;

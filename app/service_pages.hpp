@@ -38,7 +38,7 @@ ServiceOptions& serviceOptions();
 
 // The pages' documents under assets/ui/services/ and the overlay, read once per process.
 struct ServiceDocuments {
-    nlohmann::json overlay, rate, exit, language, languageList, login, backKeys;
+    nlohmann::json overlay, rate, exit, language, languageList, login, backKeys, plugin;
     static const ServiceDocuments& shipped();
     static ServiceDocuments load(const std::filesystem::path& folder);
 };

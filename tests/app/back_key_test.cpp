@@ -49,6 +49,12 @@ TEST_F(BackKeyTest, GamePagesLeaveByTheirBackButtons) {
     }
 }
 
+TEST_F(BackKeyTest, TheInstalledAppsComeFromTheShippedSetting) {
+    EXPECT_TRUE(VantrelLibHandler_Vantrel::Instance->IsGameAlreadyInstalled("com.whatsapp"));
+    EXPECT_FALSE(
+        VantrelLibHandler_Vantrel::Instance->IsGameAlreadyInstalled("com.instagram.android"));
+}
+
 TEST_F(BackKeyTest, TheMenuAsksTheExitQuestion) {
     ASSERT_EQ(ui->currentscreen, UIManager::kMenu);
     back();
