@@ -171,6 +171,7 @@ std::string CommandLine::usage() {
            "       lanerush --headless [FLAG]... play levels with the autopilot\n"
            "       lanerush --screenshot FILE [FLAG]...\n"
            "       lanerush prefs [--data-dir DIR]  print the stored progress as JSON\n"
+           "       lanerush balance [--levels A-B] [--seeds N] [--jobs J] --out DIR\n"
            "flags:\n" +
            p.usage();
 }

@@ -141,6 +141,7 @@ nlohmann::json runAutoplay(const RunOptions& o) {
                                          {{"interstitials", r.interstitials},
                                           {"rewarded_shown", r.rewarded_shown},
                                           {"rewarded_paid", r.rewarded_paid}}},
+                                        {"boxed_in", r.boxed_in},
                                         {"coins", r.coins},
                                         {"rank_title", r.rank_title}});
         }

@@ -163,6 +163,8 @@ void LevelRunner::LateUpdate() {
     r.keys_collected = gc->iskeycollected ? 1 : 0;
     r.second_chances = secondChances_;
     countAds(r);
+    if (auto* pilot = gc->_player ? gc->_player->getComponent<Autopilot>() : nullptr)
+        r.boxed_in = !r.complete && r.reason == "crash" && pilot->boxedIn();
     records.push_back(r);
     if (printLines) {
         std::printf("level %d%s: %s (%s) in %lld frames, %d overtakes, %d coins, %d keys\n",

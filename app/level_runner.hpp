@@ -26,6 +26,8 @@ struct LevelRecord {
     int rewarded_shown = 0;
     int rewarded_paid = 0;
     int second_chances = 0;  // the level went on after a second-chance video
+    // A crash after a frame where the autopilot found no plan clear of the traffic.
+    bool boxed_in = false;
     // After the level's result pages ended their flow: the coins held and RankRateDispId.
     int coins = 0;
     int rank_title = 0;

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/balance_report.hpp"
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
 #include "app/service_pages.hpp"
@@ -39,6 +41,11 @@ int storeResult() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "balance") {
+        engine::Log::initConsole();
+        return app::BalanceReport::command(std::vector<std::string>(argv + 2, argv + argc),
+                                           std::filesystem::read_symlink("/proc/self/exe"));
+    }
     app::CommandLine cl = app::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (cl.exitCode != 0) {
         std::fprintf(stderr, "lanerush: %s\n(see lanerush --help)\n", cl.error.c_str());
