@@ -10,6 +10,7 @@
 #include "app/game_content.hpp"
 #include "app/game_scene.hpp"
 #include "app/level_runner.hpp"
+#include "app/script_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/net.hpp"
 #include "engine/physics.hpp"
@@ -83,6 +84,23 @@ nlohmann::json startupReport() {
     return out;
 }
 
+ScriptRunner* addScriptRunner(const RunOptions& o) {
+    ScriptRunner::resetLastResult();
+    if (!o.script) return nullptr;
+    std::vector<nlohmann::json> steps;
+    std::string error;
+    engine::GameObject* obj = engine::GameObject::create("ScriptRunner");
+    engine::dontDestroyOnLoad(obj);
+    auto* runner = obj->addComponent<ScriptRunner>();
+    int badStep = 0;
+    if (!ScriptRunner::load(*o.script, steps, error, badStep)) {
+        runner->failAt(badStep, error);
+        return runner;
+    }
+    runner->setSteps(std::move(steps));
+    return runner;
+}
+
 nlohmann::json runAutoplay(const RunOptions& o) {
     for (const auto& [k, v] : o.intPrefs) engine::Prefs::setInt(k, v);
     for (const auto& [k, v] : o.stringPrefs) engine::Prefs::setString(k, v);
@@ -99,16 +117,23 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         StartupSettings startup = o.startup;
         startup.adsUnattended = true;  // nobody closes an ad in a headless run
         registerScenes(content, startup);
-        engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
-        engine::dontDestroyOnLoad(runnerObj);
-        auto* runner = runnerObj->addComponent<LevelRunner>();
-        runner->levelsToPlay = o.levels;
-        runner->printLines = !o.quiet;
-        runner->watchVideos = o.autopilotVideos;
+        ScriptRunner* script = addScriptRunner(o);
+        LevelRunner* runner = nullptr;
+        if (o.levels > 0) {
+            engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
+            engine::dontDestroyOnLoad(runnerObj);
+            runner = runnerObj->addComponent<LevelRunner>();
+            runner->levelsToPlay = o.levels;
+            runner->printLines = !o.quiet;
+            runner->watchVideos = o.autopilotVideos;
+            // Both playing: the script's end ends the run.
+            if (script) runner->quitWhenDone = false;
+        }
         engine::SceneManager::loadScene(kBaseScene);
         engine::Application::clearQuitRequest();
         const QuitOnSignals quitOnSignals;
-        const long long limit = static_cast<long long>(o.levels + 1) * runner->maxFramesPerLevel;
+        const long long limit =
+            static_cast<long long>(std::max(o.levels, 0) + 1) * LevelRunner::kMaxFramesPerLevel;
         const auto started = std::chrono::steady_clock::now();
         for (long long f = 0; f < limit && !engine::Application::isQuitRequested(); ++f) {
             rt.step();
@@ -121,14 +146,21 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         }
         if (gQuitSignal != 0)
             spdlog::info("headless: signal {} after {} of {} levels; quitting", gQuitSignal,
-                         runner->records.size(), o.levels);
+                         runner ? runner->records.size() : 0, o.levels);
         report["startup"] = startupReport();
+        if (script) {
+            if (!script->result().finished)
+                script->fail("the run ended after " + std::to_string(engine::Time::frameCount()) +
+                             " frames, before the script did");
+            report["script"] = ScriptRunner::reportOf(script->result());
+        }
         rt.applicationQuit();
         // Every event the measurement services received, in order (none while offline).
         report["analytics"] = platform::MeasurementService::journal();
 
         report["levels"] = nlohmann::json::array();
-        for (const auto& r : runner->records) {
+        static const std::vector<LevelRecord> kNone;
+        for (const auto& r : runner ? runner->records : kNone) {
             report["levels"].push_back({{"level", r.level},
                                         {"bonus", r.bonus},
                                         {"result", r.complete ? "complete" : "failed"},

@@ -12,6 +12,8 @@
 
 #include "app/base_scene.hpp"
 
+class ScriptRunner;
+
 namespace app {
 
 struct RunOptions {
@@ -22,6 +24,8 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> stringPrefs;
     std::optional<std::filesystem::path> report;
     bool quiet = false;
+    // Steps to play (see ScriptRunner); with no levels asked for, no autopilot runs.
+    std::optional<std::filesystem::path> script;
     StartupSettings startup;  // --config-url, --time-url, --probe-url, --offline, --ads
     // --autopilot-videos: the page pilot watches the doubled reward, the second chance and the
     // keys video when they are offered.
@@ -34,8 +38,12 @@ struct RunOptions {
 // reached the game scene or without a hub.
 nlohmann::json startupReport();
 
-// Plays `levels` levels with the autopilot; returns the report document.
+// Plays `levels` levels with the autopilot (none: 0) and the script when one is given; returns
+// the report document, with a "script" block when a script ran.
 nlohmann::json runAutoplay(const RunOptions& options);
+// Puts the script's runner into the game when the options name a script (a script that cannot
+// be read fails at once). Returns it, or null.
+ScriptRunner* addScriptRunner(const RunOptions& options);
 // Every key of the store as a JSON object (integers as numbers, strings as strings).
 nlohmann::json storeAsJson();
 // A document as indented JSON text. Bytes of stored strings that are not UTF-8 come out as

@@ -104,7 +104,7 @@ void LevelRunner::Update() {
                 }
                 if (static_cast<int>(records.size()) >= levelsToPlay) {
                     state_ = State::Done;
-                    engine::Application::quit();
+                    if (quitWhenDone) engine::Application::quit();
                 } else {
                     state_ = State::WaitScene;
                 }

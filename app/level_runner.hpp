@@ -40,7 +40,10 @@ class LevelRunner : public engine::Behaviour {
     int resultFrames = 150;  // unused: the page pilot taps through the result pages
     // Frames the result pages may take to end a level's flow before the runner leaves them.
     int resultFrameCap = 60 * 90;
-    long long maxFramesPerLevel = 60 * 60 * 5;
+    static constexpr long long kMaxFramesPerLevel = 60 * 60 * 5;
+    long long maxFramesPerLevel = kMaxFramesPerLevel;
+    // Whether the runner asks the application to quit once its levels are played.
+    bool quitWhenDone = true;
     bool printLines = true;
     // The page pilot takes the video offers (doubled reward, second chance, keys video).
     bool watchVideos = false;

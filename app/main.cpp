@@ -13,6 +13,7 @@
 #include "app/balance_report.hpp"
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
+#include "app/script_runner.hpp"
 #include "app/service_pages.hpp"
 #include "app/windowed.hpp"
 #include "engine/engine.hpp"
@@ -36,6 +37,12 @@ int storeResult() {
     if (store.persistent()) return 0;
     std::fprintf(stderr, "lanerush: progress was not saved: %s\n", store.problem().c_str());
     return kFailed;
+}
+
+// A script step failed (or the script could not be read).
+constexpr int kScriptFailed = 3;
+bool scriptFailed() {
+    return ScriptRunner::lastResult().failedStep > 0;
 }
 
 }  // namespace
@@ -100,13 +107,14 @@ int main(int argc, char** argv) {
             const int result = storeResult();
             engine::Prefs::close();
             spdlog::info("quit: the store is closed");
-            return result;
+            return scriptFailed() ? kScriptFailed : result;
         }
         std::fprintf(stderr, "lanerush: %s; running the headless autopilot instead\n",
                      error.c_str());
         if (cl.autoplay < 0) cl.autoplay = 3;
     }
-    options.levels = cl.autoplay < 0 ? 1 : cl.autoplay;
+    // With a script and no --autoplay the script alone plays.
+    options.levels = cl.autoplay < 0 ? (options.script ? 0 : 1) : cl.autoplay;
     services.dialogs = asked;
     // The report is written here, so a file that cannot be written fails the run.
     const auto reportFile = options.report;
@@ -118,5 +126,5 @@ int main(int argc, char** argv) {
                      reportFile->string().c_str());
         result = kFailed;
     }
-    return result;
+    return scriptFailed() ? kScriptFailed : result;
 }

@@ -14,6 +14,7 @@
 #include "app/input_router.hpp"
 #include "app/inspector.hpp"
 #include "app/level_runner.hpp"
+#include "app/script_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/mixer.hpp"
 #include "engine/physics.hpp"
@@ -46,12 +47,14 @@ GameSession::GameSession(const WindowOptions& o)
     for (const auto& [k, v] : o.run.stringPrefs) engine::Prefs::setString(k, v);
     GameController::ResetStatics();
     registerScenes(content_, o.run.startup);
+    ScriptRunner* script = addScriptRunner(o.run);
     if (o.autoplay >= 0) {
         engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
         engine::dontDestroyOnLoad(runnerObj);
         auto* runner = runnerObj->addComponent<LevelRunner>();
         runner->levelsToPlay = std::max(1, o.autoplay);
         runner->printLines = !o.run.quiet;
+        if (script) runner->quitWhenDone = false;
     }
     engine::SceneManager::loadScene(kBaseScene);
     engine::Application::clearQuitRequest();
