@@ -38,6 +38,9 @@ void addFlags(OptionParser& p, CommandLine& c) {
            "never_answer, answer_twice, per kind); the device counts as connected");
     p.flag("--autopilot-videos", run.autopilotVideos,
            "headless: watch the doubled reward, the second chance and the keys video");
+    p.path("--record", run.record, "record the run into this replay file (JSON)");
+    p.path("--replay", c.replay,
+           "play a recorded run again and check it; exit 4 naming the first frame that differs");
     p.path("--script", run.script,
            "play the steps of this script (JSON) and quit; exit 3 on a failed step");
     p.path("--screenshot", c.window.screenshot, "draw a frame into this PNG and quit");

@@ -2,6 +2,8 @@
 // A new flag is a field here and one entry in CommandLine::parse.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct CommandLine {
     std::string dialogAnswer;
     bool login = false;
     std::string openPage;
+    std::optional<std::filesystem::path> replay;  // --replay FILE
 
     // How parse() ended: 0 when the line is good, else 2 with the message in `error`.
     int exitCode = 0;

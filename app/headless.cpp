@@ -10,10 +10,13 @@
 #include "app/game_content.hpp"
 #include "app/game_scene.hpp"
 #include "app/level_runner.hpp"
+#include "app/replay_player.hpp"
+#include "app/replay_recorder.hpp"
 #include "app/script_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/net.hpp"
 #include "engine/physics.hpp"
+#include "engine/ui.hpp"
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
 #include "platform/measurement_service.hpp"
@@ -101,14 +104,50 @@ ScriptRunner* addScriptRunner(const RunOptions& o) {
     return runner;
 }
 
+namespace {
+long long gReplayDifference = 0;
+
+void applyReplayPrefs(const nlohmann::json& doc) {
+    for (const auto& [k, v] : doc["prefs"].items()) {
+        if (v.is_string()) {
+            engine::Prefs::setString(k, v.get<std::string>());
+        } else {
+            engine::Prefs::setInt(k, v.get<int>());
+        }
+    }
+}
+}  // namespace
+
+long long lastReplayDifference() {
+    return gReplayDifference;
+}
+
+void setReplayDifference(long long frame) {
+    gReplayDifference = frame;
+}
+
 nlohmann::json runAutoplay(const RunOptions& o) {
-    for (const auto& [k, v] : o.intPrefs) engine::Prefs::setInt(k, v);
-    for (const auto& [k, v] : o.stringPrefs) engine::Prefs::setString(k, v);
+    gReplayDifference = 0;
+    std::unique_ptr<ReplayPlayer> player;
+    if (o.replay) {
+        player = std::make_unique<ReplayPlayer>(*o.replay);
+        applyReplayPrefs(*o.replay);
+    } else {
+        for (const auto& [k, v] : o.intPrefs) engine::Prefs::setInt(k, v);
+        for (const auto& [k, v] : o.stringPrefs) engine::Prefs::setString(k, v);
+    }
+    const std::uint32_t seed = player ? (*o.replay)["seed"].get<std::uint32_t>() : o.seed;
+    const int levels = player ? player->autoplay() : o.levels;
+    if (player) {
+        const auto& screen = (*o.replay)["screen"];
+        if (screen.is_array() && screen.size() == 2)
+            engine::UiSystem::setScreenSize(screen[0].get<int>(), screen[1].get<int>());
+    }
 
     GameContent content = GameContent::load(GameContent::defaultFolder());
     nlohmann::json report;
     {
-        engine::Runtime rt(engine::Runtime::Options{o.seed});
+        engine::Runtime rt(engine::Runtime::Options{seed});
         engine::PhysicsWorld physics(rt);
         GameController::ResetStatics();
         UIManager::ResetStatics();
@@ -117,13 +156,27 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         StartupSettings startup = o.startup;
         startup.adsUnattended = true;  // nobody closes an ad in a headless run
         registerScenes(content, startup);
-        ScriptRunner* script = addScriptRunner(o);
+        std::unique_ptr<ReplayRecorder> recorder;
+        if (o.record && !player) {
+            recorder = std::make_unique<ReplayRecorder>(seed, levels);
+            rt.addSystem(recorder.get());
+        }
+        if (player) {
+            player->addChecker(rt);
+            player->addDriver();
+        }
+        ScriptRunner* script = player ? nullptr : addScriptRunner(o);
+        if (script && recorder)
+            script->onSetPref = [&recorder](const std::string& k, const nlohmann::json& v) {
+                recorder->setPref(k, v);
+            };
         LevelRunner* runner = nullptr;
-        if (o.levels > 0) {
+        if (levels > 0) {
             engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
             engine::dontDestroyOnLoad(runnerObj);
             runner = runnerObj->addComponent<LevelRunner>();
-            runner->levelsToPlay = o.levels;
+            runner->levelsToPlay = levels;
+            runner->drive = !player;
             runner->printLines = !o.quiet;
             runner->watchVideos = o.autopilotVideos;
             // Both playing: the script's end ends the run.
@@ -132,8 +185,10 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         engine::SceneManager::loadScene(kBaseScene);
         engine::Application::clearQuitRequest();
         const QuitOnSignals quitOnSignals;
-        const long long limit =
-            static_cast<long long>(std::max(o.levels, 0) + 1) * LevelRunner::kMaxFramesPerLevel;
+        if (player) player->addInput(rt);
+        const long long limit = player ? player->frames()
+                                       : static_cast<long long>(std::max(levels, 0) + 1) *
+                                             LevelRunner::kMaxFramesPerLevel;
         const auto started = std::chrono::steady_clock::now();
         for (long long f = 0; f < limit && !engine::Application::isQuitRequested(); ++f) {
             rt.step();
@@ -146,13 +201,32 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         }
         if (gQuitSignal != 0)
             spdlog::info("headless: signal {} after {} of {} levels; quitting", gQuitSignal,
-                         runner ? runner->records.size() : 0, o.levels);
+                         runner ? runner->records.size() : 0, levels);
         report["startup"] = startupReport();
         if (script) {
             if (!script->result().finished)
                 script->fail("the run ended after " + std::to_string(engine::Time::frameCount()) +
                              " frames, before the script did");
             report["script"] = ScriptRunner::reportOf(script->result());
+        }
+        if (recorder) {
+            rt.removeSystem(recorder.get());
+            ReplayRecorder::write(
+                recorder->finish(script ? ScriptRunner::reportOf(script->result()) : nullptr,
+                                 runner ? runner->boxedIn() : std::vector<bool>{}),
+                *o.record);
+        }
+        if (player) {
+            gReplayDifference = player->finish();
+            player->removeFrom(rt);
+            report["replay"] = player->report();
+            if ((*o.replay).contains("script") && !(*o.replay)["script"].is_null())
+                report["script"] = (*o.replay)["script"];
+            // The autopilot's verdicts come from the recording.
+            const nlohmann::json& boxed = (*o.replay).value("boxed_in", nlohmann::json::array());
+            if (runner)
+                for (size_t i = 0; i < runner->records.size() && i < boxed.size(); ++i)
+                    runner->records[i].boxed_in = boxed[i].is_boolean() && boxed[i].get<bool>();
         }
         rt.applicationQuit();
         // Every event the measurement services received, in order (none while offline).

@@ -26,6 +26,11 @@ struct RunOptions {
     bool quiet = false;
     // Steps to play (see ScriptRunner); with no levels asked for, no autopilot runs.
     std::optional<std::filesystem::path> script;
+    // Record the run into this replay file.
+    std::optional<std::filesystem::path> record;
+    // Play this recorded run (a checked replay document) instead of the autopilot and script;
+    // its seed and store values replace the options'.
+    std::optional<nlohmann::json> replay;
     StartupSettings startup;  // --config-url, --time-url, --probe-url, --offline, --ads
     // --autopilot-videos: the page pilot watches the doubled reward, the second chance and the
     // keys video when they are offered.
@@ -44,6 +49,10 @@ nlohmann::json runAutoplay(const RunOptions& options);
 // Puts the script's runner into the game when the options name a script (a script that cannot
 // be read fails at once). Returns it, or null.
 ScriptRunner* addScriptRunner(const RunOptions& options);
+// Whether the last replay matched its recording; the first differing frame when not (0: it
+// matched or no replay ran).
+long long lastReplayDifference();
+void setReplayDifference(long long frame);
 // Every key of the store as a JSON object (integers as numbers, strings as strings).
 nlohmann::json storeAsJson();
 // A document as indented JSON text. Bytes of stored strings that are not UTF-8 come out as

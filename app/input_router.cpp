@@ -1,5 +1,7 @@
 #include "app/input_router.hpp"
 
+#include "app/replay_recorder.hpp"
+
 #include <algorithm>
 
 #include "engine/runtime.hpp"
@@ -22,6 +24,8 @@ void InputRouter::step(float) {
     // Take the list first: anything queued while handing on waits for the next frame.
     std::vector<Queued> events;
     events.swap(queued_);
+    // A replay hands these on from its own input system, at this point of the frame.
+    ReplayRecorder::SystemPhase phase;
     for (const Queued& q : events) handle(q.ev, q.mouseTaken, q.keysTaken);
 }
 

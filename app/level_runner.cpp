@@ -12,6 +12,12 @@
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
 
+std::vector<bool> LevelRunner::boxedIn() const {
+    std::vector<bool> out;
+    for (const auto& r : records) out.push_back(r.boxed_in);
+    return out;
+}
+
 void LevelRunner::pressPlay(UIManager* ui) {
     // As a player would: a press and a release at the middle of the Play button.
     engine::GameObject* menu = ui->Screens.empty() ? nullptr : ui->Screens[UIManager::kMenu];
@@ -39,7 +45,7 @@ bool LevelRunner::handleResultPage(UIManager* ui) {
     // The result pages are up: the page pilot taps through them as a player would, and the
     // pages end the level's flow themselves with a scene reload. Pages that never let go are
     // left after resultFrameCap frames, so a run cannot hang on them.
-    pagePilot_.step(*ui);
+    if (drive) pagePilot_.step(*ui);
     if (++waited_ < resultFrameCap) return false;
     spdlog::error(
         "the result pages did not end level {}'s flow within {} frames (page {}); "
@@ -67,11 +73,13 @@ void LevelRunner::Update() {
             }
             break;
         case State::Menu:
-            // Wait on the menu until Play is live (the map has settled), then tap it.
-            if (++waited_ >= menuFrames && gc && gc->_ui && gc->_ui->gameplaystart) {
-                if (gc->_player && !gc->_player->getComponent<Autopilot>())
+            // Wait on the menu until Play is live (the map has settled), then tap it; when
+            // only watching, until the race has started.
+            if (!drive && !(gc && gc->_player && gc->_player->running)) break;
+            if (!drive || (++waited_ >= menuFrames && gc && gc->_ui && gc->_ui->gameplaystart)) {
+                if (drive && gc->_player && !gc->_player->getComponent<Autopilot>())
                     gc->_player->gameObject()->addComponent<Autopilot>();
-                pressPlay(gc->_ui);
+                if (drive) pressPlay(gc->_ui);
                 if (!GameController::main || !gc->_player || !gc->_player->running) {
                     spdlog::error("Play did not start the race; stopping the run");
                     state_ = State::Done;

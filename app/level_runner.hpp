@@ -44,10 +44,15 @@ class LevelRunner : public engine::Behaviour {
     long long maxFramesPerLevel = kMaxFramesPerLevel;
     // Whether the runner asks the application to quit once its levels are played.
     bool quitWhenDone = true;
+    // False: it only watches and records (a replay hands on the taps and presses); it neither
+    // presses Play, nor drives, nor taps through the result pages.
+    bool drive = true;
     bool printLines = true;
     // The page pilot takes the video offers (doubled reward, second chance, keys video).
     bool watchVideos = false;
     std::vector<LevelRecord> records;
+    // Each record's boxed_in, in order.
+    std::vector<bool> boxedIn() const;
 
     bool finished() const { return state_ == State::Done; }
 

@@ -3,6 +3,7 @@
 // stored progress. The flags are read by CommandLine (app/command_line.cpp).
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "app/balance_report.hpp"
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
+#include "app/replay_player.hpp"
 #include "app/script_runner.hpp"
 #include "app/service_pages.hpp"
 #include "app/windowed.hpp"
@@ -41,8 +43,19 @@ int storeResult() {
 
 // A script step failed (or the script could not be read).
 constexpr int kScriptFailed = 3;
-bool scriptFailed() {
-    return ScriptRunner::lastResult().failedStep > 0;
+// A replay that did not play as recorded.
+constexpr int kReplayDiffers = 4;
+
+// The exit code of a run that ended with `result`: a replay that differs, then a failed
+// script, come first.
+int outcome(int result) {
+    if (const long long frame = app::lastReplayDifference()) {
+        std::fprintf(stderr, "lanerush: the replay differs from the recording from frame %lld\n",
+                     frame);
+        return kReplayDiffers;
+    }
+    if (ScriptRunner::lastResult().failedStep > 0) return kScriptFailed;
+    return result;
 }
 
 }  // namespace
@@ -71,6 +84,47 @@ int main(int argc, char** argv) {
     }
 
     app::RunOptions& options = cl.window.run;
+    // A replay plays on a store of its own, so it never touches stored progress.
+    std::filesystem::path replayFolder;
+    if (cl.replay) {
+        nlohmann::json doc;
+        std::string error;
+        if (!ReplayPlayer::load(*cl.replay, doc, error)) {
+            std::fprintf(stderr, "lanerush: %s\n", error.c_str());
+            return 2;
+        }
+        char folder[] = "/tmp/lanerush-replay-XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::fprintf(stderr, "lanerush: cannot make a folder for the replay's store\n");
+            return kFailed;
+        }
+        replayFolder = folder;
+        options.dataDir = replayFolder;
+        options.seed = doc["seed"].get<std::uint32_t>();
+        options.intPrefs.clear();
+        options.stringPrefs.clear();
+        for (const auto& [k, v] : doc["prefs"].items()) {
+            if (v.is_string()) {
+                options.stringPrefs.emplace_back(k, v.get<std::string>());
+            } else {
+                options.intPrefs.emplace_back(k, v.get<int>());
+            }
+        }
+        options.script.reset();
+        options.record.reset();
+        if (doc.contains("screen") && doc["screen"].is_array() && doc["screen"].size() == 2) {
+            cl.window.width = std::clamp(doc["screen"][0].get<int>(), 1, 8192);
+            cl.window.height = std::clamp(doc["screen"][1].get<int>(), 1, 8192);
+        }
+        options.replay = std::move(doc);
+    }
+    struct RemoveReplayFolder {
+        const std::filesystem::path& folder;
+        ~RemoveReplayFolder() {
+            std::error_code ec;
+            if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+        }
+    } removeReplayFolder{replayFolder};
     if (!options.dataDir.empty()) engine::Application::setPersistentDataPath(options.dataDir);
     const auto folder = engine::Application::persistentDataPath();
     engine::Log::init(folder, /*console=*/true);
@@ -107,7 +161,7 @@ int main(int argc, char** argv) {
             const int result = storeResult();
             engine::Prefs::close();
             spdlog::info("quit: the store is closed");
-            return scriptFailed() ? kScriptFailed : result;
+            return outcome(result);
         }
         std::fprintf(stderr, "lanerush: %s; running the headless autopilot instead\n",
                      error.c_str());
@@ -126,5 +180,5 @@ int main(int argc, char** argv) {
                      reportFile->string().c_str());
         result = kFailed;
     }
-    return scriptFailed() ? kScriptFailed : result;
+    return outcome(result);
 }

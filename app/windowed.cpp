@@ -14,6 +14,8 @@
 #include "app/input_router.hpp"
 #include "app/inspector.hpp"
 #include "app/level_runner.hpp"
+#include "app/replay_player.hpp"
+#include "app/replay_recorder.hpp"
 #include "app/script_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/mixer.hpp"
@@ -29,6 +31,9 @@
 namespace app {
 
 namespace {
+
+// Replays kept in the data folder.
+constexpr size_t kKeptReplays = 5;
 
 // Most steps run for one drawn frame; a longer stall is dropped rather than caught up.
 constexpr int kMaxStepsPerFrame = 5;
@@ -47,23 +52,65 @@ GameSession::GameSession(const WindowOptions& o)
     for (const auto& [k, v] : o.run.stringPrefs) engine::Prefs::setString(k, v);
     GameController::ResetStatics();
     registerScenes(content_, o.run.startup);
-    ScriptRunner* script = addScriptRunner(o.run);
-    if (o.autoplay >= 0) {
+    const int levels = o.run.replay      ? (*o.run.replay).value("autoplay", 0)
+                       : o.autoplay >= 0 ? std::max(1, o.autoplay)
+                                         : 0;
+    if (o.run.replay) {
+        player_ = std::make_unique<ReplayPlayer>(*o.run.replay);
+        player_->addChecker(*runtime_);
+        player_->addDriver();
+    } else if (o.keepReplays || o.run.record) {
+        recorder_ = std::make_unique<ReplayRecorder>(o.run.seed, levels);
+        runtime_->addSystem(recorder_.get());
+    }
+    script_ = player_ ? nullptr : addScriptRunner(o.run);
+    if (script_ && recorder_)
+        script_->onSetPref = [this](const std::string& k, const nlohmann::json& v) {
+            recorder_->setPref(k, v);
+        };
+    if (levels > 0) {
         engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
         engine::dontDestroyOnLoad(runnerObj);
         auto* runner = runnerObj->addComponent<LevelRunner>();
-        runner->levelsToPlay = std::max(1, o.autoplay);
+        runner->levelsToPlay = levels;
         runner->printLines = !o.run.quiet;
-        if (script) runner->quitWhenDone = false;
+        runner->drive = !player_;
+        runner_ = runner;
+        if (script_) runner->quitWhenDone = false;
     }
     engine::SceneManager::loadScene(kBaseScene);
     engine::Application::clearQuitRequest();
+    if (player_) player_->addInput(*runtime_);
     history_.capture(*runtime_);
 }
 
 GameSession::~GameSession() {
+    if (recorder_) runtime_->removeSystem(recorder_.get());
+    if (player_) player_->removeFrom(*runtime_);
+    recorder_.reset();
     physics_.reset();
     runtime_.reset();
+}
+
+long long GameSession::replayFrames() const {
+    return player_ ? player_->frames() : 0;
+}
+
+void GameSession::endRun(const WindowOptions& o) {
+    if (recorder_) {
+        runtime_->removeSystem(recorder_.get());
+        const nlohmann::json doc =
+            recorder_->finish(script_ ? ScriptRunner::reportOf(script_->result()) : nullptr,
+                              runner_ ? runner_->boxedIn() : std::vector<bool>{});
+        recorder_.reset();
+        if (o.run.record) ReplayRecorder::write(doc, *o.run.record);
+        if (o.keepReplays) {
+            const auto folder = engine::Application::persistentDataPath() / "replays";
+            if (ReplayRecorder::write(doc, ReplayRecorder::nextKeptFile(folder)))
+                ReplayRecorder::pruneKept(folder, kKeptReplays);
+        }
+    }
+    if (player_) setReplayDifference(player_->finish());
 }
 
 void GameSession::step() {
@@ -83,7 +130,9 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     auto plugin = platform::NativeFunctionalities::settings();
     plugin.copyToClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
     platform::NativeFunctionalities::configure(plugin);
-    auto session = std::make_unique<GameSession>(o);
+    WindowOptions played = o;
+    played.keepReplays = !o.run.replay;
+    auto session = std::make_unique<GameSession>(played);
     render::SceneRenderer renderer;
     Inspector inspector;
     inspector.visible = o.inspector;
@@ -106,8 +155,8 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     };
     updateSizes();
     input.onPause = [&](bool p) { session->runtime().applicationPause(p); };
-    // Input reaches the game inside its frames (see InputRouter).
-    session->runtime().addSystem(&input);
+    // Input reaches the game inside its frames (see InputRouter); a replay hands on its own.
+    if (!o.run.replay) session->runtime().addSystem(&input);
     // The router goes out of scope before the session on every way out of this function, so
     // it is taken off the session's runtime while both still exist.
     struct RemoveInput {
@@ -192,6 +241,11 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             accumulator -= fixed;
             ++steps;
             if (engine::Application::isQuitRequested()) break;
+            if (session->replayFrames() > 0 &&
+                engine::Time::frameCount() >= session->replayFrames()) {
+                engine::Application::quit();
+                break;
+            }
         }
         if (steps == kMaxStepsPerFrame) accumulator = std::min(accumulator, fixed);
         timings.steps = steps;
@@ -214,6 +268,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         window.endImGuiFrame();
         window.swap();
     }
+    session->endRun(played);
     if (!quitSent) {
         session->runtime().applicationQuit();
         quitSent = true;

@@ -20,6 +20,10 @@
 namespace engine {
 class PhysicsWorld;
 }
+class ReplayPlayer;
+class ReplayRecorder;
+class ScriptRunner;
+class LevelRunner;
 
 namespace app {
 
@@ -32,6 +36,8 @@ struct WindowOptions {
     int supersample = 2;     // screenshot run: the 3D view is drawn this many times larger
     bool inspector = false;  // start with the inspector open (drawn in screenshots too)
     bool vsync = true;
+    // Keep a replay of the run in the data folder's "replays" (the last 5 runs).
+    bool keepReplays = false;
     // Screenshot run: called once the frame is drawn, while the scene is still loaded (tools
     // and tests read where things are on the picture).
     std::function<void(const render::SceneRenderer&)> onDrawn;
@@ -48,6 +54,11 @@ class GameSession {
     GameSession& operator=(const GameSession&) = delete;
 
     void step();
+    // After the last frame: writes the recorded replay (to --record and the kept ones), or
+    // checks the replay that was played.
+    void endRun(const WindowOptions& options);
+    // The frame a replay ends at (0: not a replay).
+    long long replayFrames() const;
     engine::Runtime& runtime() { return *runtime_; }
     const render::PoseHistory& history() const { return history_; }
 
@@ -55,6 +66,10 @@ class GameSession {
     GameContent content_;  // the scenes build from it, so it outlives the runtime
     std::unique_ptr<engine::Runtime> runtime_;
     std::unique_ptr<engine::PhysicsWorld> physics_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    std::unique_ptr<ReplayPlayer> player_;
+    ScriptRunner* script_ = nullptr;
+    LevelRunner* runner_ = nullptr;
     render::PoseHistory history_;
 };
 

@@ -507,7 +507,19 @@ bool UiSystem::blocksPointer(Vector2 windowPixels) {
     return topAt(placed, windowPixels) != nullptr;
 }
 
+namespace {
+UiSystem::PointerObserver gPointerObserver;
+void observe(UiSystem::PointerEvent e, Vector2 p, float steps = 0) {
+    if (gPointerObserver) gPointerObserver(e, p, steps);
+}
+}  // namespace
+
+void UiSystem::setPointerObserver(PointerObserver observer) {
+    gPointerObserver = std::move(observer);
+}
+
 bool UiSystem::pointerDown(Vector2 windowPixels) {
+    observe(PointerEvent::Down, windowPixels);
     resetPointer();
     gPointer.downAt = gPointer.last = windowPixels;
     if (Dropdown* dd = openDropdown()) {
@@ -527,6 +539,7 @@ bool UiSystem::pointerDown(Vector2 windowPixels) {
 }
 
 void UiSystem::pointerMove(Vector2 windowPixels) {
+    observe(PointerEvent::Move, windowPixels);
     Vector2 delta = windowPixels - gPointer.last;
     gPointer.last = windowPixels;
     ScrollRect* s = gPointer.dragScroll.get();
@@ -545,6 +558,7 @@ void UiSystem::pointerMove(Vector2 windowPixels) {
 }
 
 void UiSystem::pointerUp(Vector2 windowPixels) {
+    observe(PointerEvent::Up, windowPixels);
     if (gPointer.pressConsumedList) {
         Dropdown* dd = openDropdown();
         int option = optionAt(dd, windowPixels);
@@ -572,6 +586,7 @@ void UiSystem::pointerUp(Vector2 windowPixels) {
 }
 
 void UiSystem::scroll(Vector2 windowPixels, float steps) {
+    observe(PointerEvent::Scroll, windowPixels, steps);
     std::vector<Placed> placed = placeAll();
     const Placed* top = topAt(placed, windowPixels);
     ScrollRect* s = nullptr;

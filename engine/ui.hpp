@@ -214,6 +214,10 @@ class UiSystem {
     static void pointerMove(Vector2 windowPixels);
     static void pointerUp(Vector2 windowPixels);
     static void scroll(Vector2 windowPixels, float steps);
+    // Sees every pointer event as it comes in (a replay recorder keeps them); null: none.
+    enum class PointerEvent { Down, Move, Up, Scroll };
+    using PointerObserver = std::function<void(PointerEvent, Vector2 windowPixels, float steps)>;
+    static void setPointerObserver(PointerObserver observer);
 
     // Walks every active element of every canvas in draw order (canvases by sortingOrder).
     static void forEachElement(const std::function<void(RectTransform&, const ScreenRect&)>& fn);

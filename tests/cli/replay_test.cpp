@@ -1,0 +1,185 @@
+// Exact replays through the program: a recorded run (headless with a script, the autopilot and
+// a crash; or in a window) plays again frame for frame with the same report, a replay whose
+// input was changed exits 4 naming the first frame that differs, and a broken file exits 2.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/lanerush_process.hpp"
+
+namespace {
+
+nlohmann::json readJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+// The report as a replay must repeat it: without the replay's own block and the wall-clock
+// time of a key pickup.
+nlohmann::json comparable(nlohmann::json report) {
+    report.erase("replay");
+    if (report.contains("prefs")) report["prefs"].erase("GameDateSav");
+    return report;
+}
+
+// Windowed runs: Mesa's driver is unloaded before the leak check runs, so its blocks cannot be
+// told apart from ours by a suppression; the use-after-free checks stay on.
+std::map<std::string, std::optional<std::string>> windowEnvironment() {
+    auto env = quietEnvironment();
+    env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+    return env;
+}
+
+struct Replayed {
+    ProcessExit exit;
+    nlohmann::json report;
+    std::string err;
+};
+
+Replayed replay(const std::filesystem::path& file, const DataFolder& data, bool headless = true) {
+    Replayed r;
+    const auto report = data.path() / "replayed.json";
+    std::vector<std::string> args = {"--quiet", "--replay", file.string(), "--report",
+                                     report.string()};
+    if (headless) args.insert(args.begin(), "--headless");
+    std::string out;
+    r.exit = runProcess(lanerush(args), &out, &r.err,
+                        headless ? quietEnvironment() : windowEnvironment());
+    r.report = readJson(report);
+    return r;
+}
+
+// Level 10 with seed 7: the autopilot is boxed in and crashes; the script seeds the level and
+// waits for the failed page and its countdown.
+constexpr const char* kCrashScript = R"([
+  {"set_pref": {"CMissionId": 9}},
+  {"wait_page": 0},
+  {"wait_page": 5, "timeout": 6000},
+  {"wait_frames": 360}
+])";
+
+}  // namespace
+
+TEST(Replay, ARecordedRunWithACrashPlaysAgainFrameForFrame) {
+    DataFolder data;
+    const auto script = data.path() / "crash.json";
+    std::ofstream(script) << kCrashScript;
+    const auto recording = data.path() / "run.replay.json";
+    const auto report = data.path() / "report.json";
+    std::string out, err;
+    const ProcessExit rec = runProcess(
+        lanerush({"--headless", "--quiet", "--autoplay", "1", "--script", script.string(), "--seed",
+                  "7", "--data-dir", (data.path() / "store").string(), "--report", report.string(),
+                  "--record", recording.string()}),
+        &out, &err, quietEnvironment());
+    ASSERT_TRUE(rec.exited && rec.code == 0) << rec.describe() << err;
+    const nlohmann::json original = readJson(report);
+    ASSERT_EQ(original["levels"].size(), 1u);
+    EXPECT_EQ(original["levels"][0]["reason"], "crash");
+
+    const nlohmann::json doc = readJson(recording);
+    for (const char* key : {"seed", "prefs", "events", "final_hash", "frames", "frame_hashes"})
+        EXPECT_TRUE(doc.contains(key)) << key;
+    EXPECT_EQ(doc["seed"], 7);
+    std::set<std::string> inputs;
+    for (const auto& e : doc["events"]) inputs.insert(e["input"].get<std::string>());
+    for (const char* input : {"set_pref", "tap", "press", "release"})
+        EXPECT_TRUE(inputs.count(input)) << "the recording has a " << input;
+    EXPECT_EQ(doc["frame_hashes"].get<std::string>().size(),
+              static_cast<size_t>(doc["frames"].get<long long>()) * 8);
+
+    const Replayed again = replay(recording, data);
+    EXPECT_TRUE(again.exit.exited && again.exit.code == 0) << again.exit.describe() << again.err;
+    ASSERT_TRUE(again.report.is_object());
+    EXPECT_EQ(again.report["replay"]["matched"], true);
+    EXPECT_EQ(again.report["replay"]["frames"], doc["frames"]);
+    EXPECT_EQ(comparable(again.report), comparable(original));
+
+    // One finger press a frame late: the state after the frame it should have been latched in
+    // already differs.
+    nlohmann::json changed = doc;
+    long long moved = 0;
+    int presses = 0;
+    for (auto& e : changed["events"])
+        if (e["input"] == "press" && ++presses == 3) {
+            moved = e["frame"].get<long long>();
+            e["frame"] = moved + 1;
+            break;
+        }
+    ASSERT_GT(moved, 0);
+    const auto changedFile = data.path() / "changed.replay.json";
+    std::ofstream(changedFile) << changed.dump();
+    const Replayed differs = replay(changedFile, data);
+    EXPECT_TRUE(differs.exit.exited && differs.exit.code == 4) << differs.exit.describe();
+    EXPECT_NE(differs.err.find("from frame " + std::to_string(moved)), std::string::npos)
+        << differs.err;
+    EXPECT_EQ(differs.report["replay"]["first_differing_frame"], moved);
+    EXPECT_EQ(differs.report["replay"]["matched"], false);
+}
+
+TEST(Replay, AWindowedRunKeepsItsReplayWhichPlaysAgain) {
+    DataFolder data;
+    const auto store = data.path() / "store";
+    const auto script =
+        std::filesystem::path(LANERUSH_SOURCE_DIR) / "tools" / "scripts" / "toggle_sound.json";
+    std::string out, err;
+    const ProcessExit run =
+        runProcess(lanerush({"--script", script.string(), "--seed", "2", "--no-vsync", "--size",
+                             "640x360", "--data-dir", store.string()}),
+                   &out, &err, windowEnvironment());
+    ASSERT_TRUE(run.exited && run.code == 0) << run.describe() << err;
+    std::vector<std::filesystem::path> kept;
+    for (const auto& e : std::filesystem::directory_iterator(store / "replays"))
+        kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u) << "the window keeps the run's replay";
+    const nlohmann::json doc = readJson(kept[0]);
+    EXPECT_EQ(doc["seed"], 2);
+    EXPECT_EQ(doc["script"]["failed_step"], nullptr);
+
+    const Replayed headless = replay(kept[0], data);
+    EXPECT_TRUE(headless.exit.exited && headless.exit.code == 0)
+        << headless.exit.describe() << headless.err;
+    EXPECT_EQ(headless.report["replay"]["matched"], true);
+    EXPECT_EQ(headless.report["script"], doc["script"]);
+    const Replayed window = replay(kept[0], data, /*headless=*/false);
+    EXPECT_TRUE(window.exit.exited && window.exit.code == 0)
+        << window.exit.describe() << window.err;
+    EXPECT_TRUE(std::filesystem::exists(store / "replays" / kept[0].filename()))
+        << "a replay keeps no replay of its own and leaves the store alone";
+}
+
+TEST(Replay, ABrokenReplayFileExitsTwo) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"seed\": ", "not a JSON object"},
+        {"no seed", R"({"prefs": {}, "events": [], "frames": 5, "final_hash": "0"})", "no seed"},
+        {"events out of order",
+         R"({"seed": 1, "prefs": {}, "frames": 9, "final_hash": "0",
+             "events": [{"frame": 5, "input": "press"}, {"frame": 3, "input": "release"}]})",
+         "out of frame order"},
+        {"unknown input",
+         R"({"seed": 1, "prefs": {}, "frames": 9, "final_hash": "0",
+             "events": [{"frame": 2, "input": "shake"}]})",
+         "unknown input 'shake'"},
+        {"tap without a point",
+         R"({"seed": 1, "prefs": {}, "frames": 9, "final_hash": "0",
+             "events": [{"frame": 2, "input": "tap"}]})",
+         "without x and y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder data;
+        const auto file = data.path() / "broken.json";
+        std::ofstream(file) << c.text;
+        const Replayed r = replay(file, data);
+        EXPECT_TRUE(r.exit.exited && r.exit.code == 2) << r.exit.describe();
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+}
