@@ -10,6 +10,7 @@ float RenderSettings::fogStartDistance = 60.0f;
 float RenderSettings::fogEndDistance = 420.0f;
 Color RenderSettings::ambientLight{0.45f, 0.45f, 0.5f, 1};
 float AudioSource::listenerVolume = 1.0f;
+bool AudioSource::listenerPaused = false;
 
 void Mesh::clear() {
     vertices.clear();

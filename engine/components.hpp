@@ -136,6 +136,8 @@ class AudioSource : public Component {
 
     // The listener's global volume (0 mutes every source).
     static float listenerVolume;
+    // While set every voice holds where it is and nothing is heard (the game is paused).
+    static bool listenerPaused;
 
   private:
     bool playing_ = false;

@@ -302,6 +302,7 @@ void AudioMixer::update() {
         std::lock_guard<std::mutex> guard(m.lock);
         for (const Command& c : m.commands) m.apply(c);
         m.core.setListenerVolume(AudioSource::listenerVolume);
+        m.core.setPaused(AudioSource::listenerPaused);
         finishedCount = m.core.takeFinished(finished.data(), static_cast<int>(finished.size()));
     }
     for (int i = 0; i < finishedCount; ++i) {

@@ -488,6 +488,7 @@ void MixerCore::limit(float* out, int frames) {
 void MixerCore::mix(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
+    if (paused_) return;  // a paused mix holds every voice where it is
     for (Voice& v : tails_) {
         if (v.active && !mixVoice(v, out, frames, true)) v.active = false;
     }

@@ -84,6 +84,9 @@ class MixerCore {
     // Where the source is heard: pan from -1 (left) to 1 (right) and a distance gain in [0, 1].
     void setSourceSpatial(std::uint64_t source, float pan, float gain);
     void setListenerVolume(float volume);
+    // A paused mix is silent and leaves every voice where it was.
+    void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
 
     // Sums all voices into `out` (frames × 2 interleaved floats, overwritten), through the
     // master gain and the limiter, within [-1, 1]. The result does not depend on how the
@@ -141,6 +144,7 @@ class MixerCore {
     int fadeFrames_ = 1;
     float masterGain_ = 1;
     float listenerVolume_ = 1;
+    bool paused_ = false;
     std::uint64_t nextOrder_ = 1;
     std::uint64_t clock_ = 0;  // frames mixed so far
     std::array<Voice, kMaxVoices> voices_{};

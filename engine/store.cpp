@@ -410,6 +410,19 @@ void Store::deleteKey(std::string_view key) {
     }
 }
 
+bool Store::save() {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    const int code =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        spdlog::error("store {}: cannot write the journal into the file ({})", file_.string(),
+                      sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
 void Store::deleteAll() {
     std::lock_guard lock(mutex_);
     if (!clear_) return;

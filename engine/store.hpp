@@ -47,6 +47,10 @@ class Store {
     void deleteAll();
     // Every key with its value, sorted by key.
     std::map<std::string, StoreValue> all() const;
+    // Moves every committed write from the journal into the store file itself, so it
+    // survives a power loss too (each write already survives the process). Returns false,
+    // with a log line, when that fails.
+    bool save();
 
     // The store file this store was opened on.
     const std::filesystem::path& file() const { return file_; }
@@ -104,6 +108,8 @@ class Prefs {
     static bool hasKey(std::string_view key) { return store().hasKey(key); }
     static void deleteKey(std::string_view key) { store().deleteKey(key); }
     static void deleteAll() { store().deleteAll(); }
+    // Writes the open store to its file; nothing happens when no store is open.
+    static bool save() { return isOpen() ? store().save() : true; }
 
   private:
     static std::unique_ptr<Store>& instance();

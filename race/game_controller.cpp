@@ -154,6 +154,10 @@ void GameController::AIActivate(bool isrun) {
     for (size_t i = 0; i < vehlen && i < _vehicles.size(); ++i) _vehicles[i]->isrunning = isrun;
 }
 
+void GameController::OnApplicationPause(bool paused) {
+    if (paused) engine::Prefs::save();
+}
+
 void GameController::Update() {
     if (ispaused) return;
     for (size_t i = 0; i < vehlen && i < _vehicles.size(); ++i) _vehicles[i]->Simulate();

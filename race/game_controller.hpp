@@ -70,6 +70,8 @@ class GameController : public engine::Behaviour {
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Going to the background writes the stored progress to its file.
+    void OnApplicationPause(bool paused) override;
     void OnDestroy() override;
 
   private:

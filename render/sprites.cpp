@@ -712,6 +712,21 @@ void iconSpeed(const Pen& p) {
     p.rect(38, 80, 62, 88, 3, 0xffffff, 0.6f);
 }
 
+void iconPause(const Pen& p) {
+    p.rect(24, 18, 42, 82, 5, 0xffffff);
+    p.rect(58, 18, 76, 82, 5, 0xffffff);
+}
+
+// Two cars seen from above, the player's pulling past the other: an overtake.
+void iconOvertake(const Pen& p) {
+    p.rectGrad(54, 38, 80, 88, 8, 0xb8c2d0, 0x7d8796);  // the one being passed
+    p.rect(58, 46, 76, 56, 3, 0x2c3440, 0.8f);
+    p.rectGrad(20, 12, 46, 62, 8, 0xffd447, 0xf59e00);  // the player's, ahead
+    p.rect(24, 20, 42, 30, 3, 0x2c3440, 0.8f);
+    p.polyline({{33, 92}, {33, 74}}, 6, 0xffffff);
+    p.poly({{22, 78}, {33, 64}, {44, 78}}, 0xffffff);
+}
+
 void mapNode(const Pen& p) {
     p.circle(50, 50, 44, 0xffffff);
     p.circleGrad(50, 50, 36, 0x7fb3ff, 0x2f6fd6);
@@ -873,6 +888,8 @@ void addBuiltins(std::map<std::string, SpriteFn>& s) {
         {"icon_gamepad", iconGamepad},
         {"icon_hand", iconHand},
         {"icon_speed", iconSpeed},
+        {"icon_pause", iconPause},
+        {"icon_overtake", iconOvertake},
         {"node", mapNode},
         {"node_highlight", mapNodeHighlight},
         {"marker", mapMarker},

@@ -238,6 +238,27 @@ void drawDropdownList(ImDrawList* dl, engine::Dropdown& dd) {
     }
 }
 
+engine::ScreenRect textBlock(const engine::ScreenRect& r, const std::string& text, float px,
+                             bool bold, engine::TextAnchor align) {
+    if (text.empty() || px < 1) return {r.x, r.y, 0, 0};
+    ImFont* font = pickFont(px, bold);
+    std::vector<Line> lines = breakLines(font, px, text, r.w > px ? r.w : 0);
+    const float lineH = px * 1.1f;
+    const float total = lineH * static_cast<float>(lines.size());
+    const int a = static_cast<int>(align);
+    const int col = a % 3, row = a / 3;
+    const float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - total) / 2 : r.y + r.h - total;
+    float x0 = 1e9f, x1 = -1e9f;
+    for (const Line& l : lines) {
+        if (l.width <= 0) continue;
+        const float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - l.width) / 2 : r.x + r.w - l.width;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + l.width);
+    }
+    if (x1 < x0) return {r.x, r.y, 0, 0};
+    return {x0, y, x1 - x0, total};
+}
+
 void drawTextMeshes(ImDrawList* dl, const UiRenderer::Project& project) {
     engine::Runtime* rt = engine::Runtime::currentOrNull();
     if (!rt || !project) return;
@@ -256,6 +277,10 @@ void drawTextMeshes(ImDrawList* dl, const UiRenderer::Project& project) {
         std::vector<Line> lines = breakLines(font, px, tm->text, 0);
         float w = 0;
         for (const Line& l : lines) w = std::max(w, l.width);
+        // A world text is never wrapped: it gets a rect one em wider than its widest line, so
+        // drawing (which breaks at the rect's width, with its own rounding) keeps every line
+        // whole from frame to frame.
+        w += px;
         float h = px * 1.1f * static_cast<float>(lines.size());
         int a = static_cast<int>(tm->anchor);
         float x = at.x - w * 0.5f * static_cast<float>(a % 3);
@@ -266,6 +291,12 @@ void drawTextMeshes(ImDrawList* dl, const UiRenderer::Project& project) {
 }
 
 }  // namespace
+
+engine::ScreenRect UiRenderer::textBounds(const engine::Text& text, const engine::ScreenRect& rect,
+                                          float px) {
+    gFontsUsable = fontsInAtlas();
+    return textBlock(rect, text.text, px, text.bold, text.alignment);
+}
 
 void UiRenderer::loadFonts() {
     ImGuiIO& io = ImGui::GetIO();

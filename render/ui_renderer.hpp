@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/math.hpp"
+#include "engine/ui.hpp"
 
 struct ImDrawList;
 
@@ -21,6 +22,10 @@ class UiRenderer {
     // Draws the UI for a window of width x height pixels into `list` (normally ImGui's
     // background draw list, so the inspector stays above it).
     static void draw(ImDrawList* list, int width, int height, const Project& project);
+    // Where a text's glyphs land when it is drawn into `rect` at `px` pixels (lines broken and
+    // aligned as draw() does); an empty rect for an empty text. Needs the fonts loaded.
+    static engine::ScreenRect textBounds(const engine::Text& text, const engine::ScreenRect& rect,
+                                         float px);
 };
 
 }  // namespace render

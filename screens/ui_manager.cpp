@@ -62,6 +62,8 @@ void UIManager::ReportPage(const std::string& page) {
 }
 
 void UIManager::Start() {
+    // A pause never outlives the level it was made in.
+    if (GameController::ispaused) ResumeRace();
     AnimateLevel();
     ShowScreen(kMenu);
     ActivateIngameKey(GameController::KeysAvailable());
@@ -406,6 +408,7 @@ void UIManager::BindPages() {
         fuelbar = engine::ui::find<engine::Image>(hud, "Fuel/Bar");
         fueltank = part(hud, "Fuel/Tank");
         skytraileffect = part(hud, "SpeedTrail");
+        BindPause(hud);
     }
     BindResultPages();
 }

@@ -102,6 +102,28 @@ class UIManager : public engine::Behaviour {
     engine::Text* keycount = nullptr;        // keys held
     engine::GameObject* winningparticles = nullptr;
     engine::GameObject* skytraileffect = nullptr;  // speed trail while the finger is down
+    engine::Text* speedtext = nullptr;             // the player's speed in km/h
+    engine::GameObject* speedlines = nullptr;      // streaks of a full-speed overtake
+
+    // ---- the pause panel over the race (screens/ui_manager_pause.cpp) ----
+    engine::GameObject* pausepanel = nullptr;
+    engine::GameObject* pausesoundon = nullptr;   // the sound switch's "on" face
+    engine::GameObject* pausesoundoff = nullptr;  // and its "off" face
+    // The race can be paused: the in-race display is up and the player is racing.
+    bool CanPause() const;
+    // The top bar's pause button, and a lost window focus: the race stops (the race
+    // controller's pause, game time stopped, sounds held) under the pause panel. Only the
+    // player's Resume (a click or the finger key) goes on.
+    void PauseRace();
+    void ResumeRace();
+    // The panel's Menu button: leaves the race for the menu. Once ads exist, the
+    // pause-to-home interstitial is asked for here, before the menu loads.
+    void OnPauseMenuClick();
+    // The panel's sound switch: true turns the sound off.
+    void OnPauseSoundClick(bool off);
+    // The speed readout: smoothed km/h from how far the player's body moved this frame.
+    void UpdateSpeed();
+    float shownspeed = 0;  // km/h on the readout
 
     // ---- what the pages last did (the level runner and tests read these) ----
     int currentscreen = -1;          // the last ShowScreen number
@@ -148,8 +170,17 @@ class UIManager : public engine::Behaviour {
     void BindPages();
 
     void Start() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
 
   private:
+    // Binds the pause panel and the top bar's pause button and speed readout.
+    void BindPause(engine::GameObject* hud);
+    // The fail page's second-chance offer: the continue button, its question and countdown.
+    void showSecondChance(bool on);
+    engine::Vector3 lastcarpos_;
+    bool hascarpos_ = false;
+
     // Sends a reached-page report through the framework hub, when it exists.
     static void ReportPage(const std::string& page);
     void RunRefresh(int screenIndex);

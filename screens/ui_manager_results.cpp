@@ -135,11 +135,23 @@ void UIManager::OnShareClick() {
 
 // ---- level failed ----
 
+void UIManager::showSecondChance(bool on) {
+    if (WatchVideoBtn) setShown(WatchVideoBtn->gameObject(), on);
+    if (FailTimer && FailTimer->transform().parent())
+        setShown(FailTimer->transform().parent()->gameObject(), on);
+    if (engine::GameObject* page = kLevelFailed < static_cast<int>(Screens.size())
+                                       ? Screens[static_cast<size_t>(kLevelFailed)]
+                                       : nullptr)
+        if (engine::Transform* q = page->transform().find("Panel/Question"))
+            q->gameObject()->setActive(on);
+}
+
 void UIManager::LevelFail() {
     if (runTimeRoutine_.isRunning()) stopCoroutine(runTimeRoutine_);
     runTimeRoutine_ = startCoroutine(RunTime());
     setInteractable(WatchVideoBtn, true);
     setText(FailTimer, std::to_string(kCountdownFrom));
+    showSecondChance(true);
     const int level = GameController::CurrentMissionId() + 1;
     setText(LevelName2, "LEVEL " + std::to_string(level));
     if (WatchVideoBtn) {
@@ -169,6 +181,8 @@ engine::Routine UIManager::RunTime() {
         engine::Tween::stop(WatchVideoBtn->gameObject());
         WatchVideoBtn->transform().localScale = engine::Vector3::one();
     }
+    // The offer is over: no dead button and no countdown resting at 0 until the menu loads.
+    showSecondChance(false);
     playClip("fail");
     if (GameController* gc = GameController::main) gc->RevertKeyCOllected();
     ShowLFAd();

@@ -1,13 +1,17 @@
-// The shipped game's race through its own flow: what level 1 pays for the coins on the road, and
-// what a head-on crash looks like with the shipped bodies.
+// The shipped game's race through its own flow: what level 1 pays for the coins on the road,
+// what a head-on crash looks like with the shipped bodies, and the pause panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 #include "app/level_runner.hpp"
+#include "engine/components.hpp"
 #include "engine/engine.hpp"
+#include "engine/ui.hpp"
 #include "race/ai_vehicle.hpp"
 #include "race/game_coins.hpp"
 #include "race/game_controller.hpp"
@@ -26,6 +30,20 @@ class ShippedRaceTest : public ::testing::Test, protected ShippedGame {
         ui->PlayClick();
         rt.run(30);
         ASSERT_TRUE(GameController::main->_player->running);
+    }
+    // Taps the middle of a button of the in-race page, as a player would; false when the tap
+    // does not reach it.
+    bool tap(std::string_view path) {
+        engine::Transform* t = ui->Screens[UIManager::kInRace]->transform().find(path);
+        if (!t || !t->gameObject()->activeInHierarchy()) return false;
+        auto* button = t->gameObject()->getComponent<engine::Button>();
+        const engine::ScreenRect r =
+            engine::UiSystem::screenRect(*t->gameObject()->getComponent<engine::RectTransform>());
+        const engine::Vector2 centre{r.x + r.w / 2, r.y + r.h / 2};
+        if (!button || engine::UiSystem::hit(centre) != button) return false;
+        engine::UiSystem::pointerDown(centre);
+        engine::UiSystem::pointerUp(centre);
+        return true;
     }
     // The angle in degrees between two rotations.
     static float turnedDegrees(engine::Quaternion a, engine::Quaternion b) {
@@ -93,3 +111,114 @@ TEST_P(ShippedCrashTest, SpinsThePlayerAndThrowsTheOtherVehicleClear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, ShippedCrashTest, ::testing::Values(12, 16, 20, 24));
+
+// ---- pause ----
+
+struct PauseCase {
+    const char* name;
+    bool byButton;  // the top bar's pause button, else the window losing focus
+};
+
+class ShippedPauseTest : public ShippedRaceTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(ShippedPauseTest, TheRaceWaitsUnderThePanelUntilThePlayerResumes) {
+    startRace();
+    GameController* gc = GameController::main;
+    if (GetParam().byButton) {
+        ASSERT_TRUE(tap("Top/Pause"));
+    } else {
+        rt.applicationPause(true);
+    }
+    EXPECT_TRUE(GameController::ispaused);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    EXPECT_TRUE(engine::AudioSource::listenerPaused);
+    ASSERT_NE(ui->pausepanel, nullptr);
+    EXPECT_TRUE(ui->pausepanel->activeInHierarchy());
+    // Five seconds behind another window: nothing moves, and regaining the focus does not
+    // resume by itself.
+    const float fuel = gc->availablefuel;
+    const int at = Player::currentid;
+    rt.run(300);
+    rt.applicationPause(false);
+    rt.run(10);
+    EXPECT_TRUE(GameController::ispaused);
+    EXPECT_EQ(gc->availablefuel, fuel);
+    EXPECT_EQ(Player::currentid, at);
+
+    ASSERT_TRUE(tap("PausePanel/Panel/Resume"));
+    EXPECT_FALSE(GameController::ispaused);
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    EXPECT_FALSE(engine::AudioSource::listenerPaused);
+    EXPECT_FALSE(ui->pausepanel->activeInHierarchy());
+    rt.run(30);
+    EXPECT_GT(Player::currentid, at);
+    EXPECT_LT(gc->availablefuel, fuel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, ShippedPauseTest,
+                         ::testing::Values(PauseCase{"Button", true},
+                                           PauseCase{"FocusLoss", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShippedRaceTest, TheFingerKeyResumesAndTheSoundSwitchMutes) {
+    startRace();
+    ui->PauseRace();
+    ASSERT_TRUE(GameController::ispaused);
+    ASSERT_TRUE(tap("PausePanel/Panel/Sound/On"));
+    EXPECT_EQ(engine::AudioSource::listenerVolume, 0.0f);
+    EXPECT_TRUE(ui->pausesoundoff->activeSelf());
+    ASSERT_TRUE(tap("PausePanel/Panel/Sound/Off"));
+    EXPECT_EQ(engine::AudioSource::listenerVolume, 1.0f);
+    EXPECT_TRUE(GameController::ispaused) << "the switch does not resume";
+    engine::Input::setFingerDown(true);
+    rt.step();
+    rt.step();
+    engine::Input::setFingerDown(false);
+    EXPECT_FALSE(GameController::ispaused);
+}
+
+TEST_F(ShippedRaceTest, MenuLeavesAPausedRaceForTheMenu) {
+    startRace();
+    ui->PauseRace();
+    ASSERT_TRUE(tap("PausePanel/Panel/Menu"));
+    rt.run(5);
+    EXPECT_FALSE(GameController::ispaused);
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    ASSERT_NE(GameController::main, nullptr);
+    EXPECT_EQ(GameController::main->_ui->currentscreen, UIManager::kMenu);
+    EXPECT_FALSE(GameController::main->_player->running);
+}
+
+TEST_F(ShippedRaceTest, NoPauseOutsideARunningRace) {
+    loadGameScene(1);
+    rt.applicationPause(true);  // on the menu
+    EXPECT_FALSE(GameController::ispaused);
+    rt.applicationPause(false);
+    startRace();
+    GameController::main->isfailed = true;  // the fail page is on its way
+    rt.applicationPause(true);
+    EXPECT_FALSE(GameController::ispaused);
+}
+
+TEST_F(ShippedRaceTest, GoingToTheBackgroundWritesTheStoreToItsFile) {
+    loadGameScene(1);
+    engine::Prefs::setInt("Coins", 4321);
+    const std::filesystem::path wal = store.folder() / "prefs.sqlite-wal";
+    ASSERT_GT(std::filesystem::file_size(wal), 0u);
+    rt.applicationPause(true);
+    EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+}
+
+TEST_F(ShippedRaceTest, TheTopBarShowsTheSpeedInKmh) {
+    startRace();
+    Player* player = GameController::main->_player;
+    rt.run(60);
+    const engine::Vector3 a = player->car->position();
+    rt.step();
+    const float kmh = (player->car->position() - a).magnitude() * 60 * 3.6f;
+    ASSERT_NE(ui->speedtext, nullptr);
+    const int shown = std::stoi(ui->speedtext->text);
+    EXPECT_GT(shown, 100);
+    // The readout follows the speed closely (it smooths over a few frames).
+    EXPECT_NEAR(shown, kmh, kmh * 0.1f);
+}

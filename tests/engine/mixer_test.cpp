@@ -397,6 +397,18 @@ TEST(MixerCore, LoopingClipWrapsSeamlesslyAndNeverFinishes) {
     EXPECT_EQ(core.takeFinished(done, 4), 1);
 }
 
+TEST(MixerCore, APausedMixIsSilentAndGoesOnWhereItStopped) {
+    MixerCore core(48000);
+    const ClipData clip = rampClip(100);
+    core.startClip(1, 1, &clip, false);
+    mixFrames(core, 40);
+    core.setPaused(true);
+    for (float v : mixFrames(core, 500)) ASSERT_EQ(v, 0.0f);
+    EXPECT_TRUE(core.clipPlaying(1)) << "a pause is not an end";
+    core.setPaused(false);
+    EXPECT_NEAR(mixFrames(core, 1)[0], 0.40f, 1e-6f);
+}
+
 TEST(MixerCore, RestartingAClipKeepsOneVoiceAndStartsOver) {
     MixerCore core(48000, kPlain);
     const ClipData clip = rampClip(100);

@@ -271,6 +271,23 @@ TEST_F(StoreTest, UsesWriteAheadLogging) {
     sqlite3_close(db);
 }
 
+TEST_F(StoreTest, SaveMovesTheJournalIntoTheFile) {
+    Store store(file());
+    store.setInt("coins", 120);
+    store.setString("name", "rookie");
+    const fs::path wal = file().string() + "-wal";
+    ASSERT_TRUE(fs::exists(wal));
+    ASSERT_GT(fs::file_size(wal), 0u) << "the writes wait in the journal";
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(fs::file_size(wal), 0u);
+    // A copy of the store file alone, as a power loss would leave it, holds both values.
+    const fs::path copy = folder_ / "copy.sqlite";
+    fs::copy_file(file(), copy);
+    Store alone(copy);
+    EXPECT_EQ(alone.getInt("coins"), 120);
+    EXPECT_EQ(alone.getString("name"), "rookie");
+}
+
 // A store file damaged in one of several ways; each must be kept aside and replaced.
 struct UnreadableCase {
     const char* name;
