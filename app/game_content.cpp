@@ -112,10 +112,21 @@ GameContent::UiDocuments readUi(const std::filesystem::path& folder) {
 
 std::filesystem::path GameContent::defaultFolder() {
     if (const char* env = std::getenv("LANERUSH_ASSETS"); env && *env) return env;
+    // An installed program finds its assets beside its own folder: <prefix>/bin/lanerush and
+    // <prefix>/share/lanerush/assets.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) {
+        const std::filesystem::path installed =
+            exe.parent_path().parent_path() / "share" / "lanerush" / "assets";
+        if (std::filesystem::is_regular_file(installed / "scene.json", ec))
+            return installed.lexically_normal();
+    }
     return LANERUSH_ASSET_DIR;
 }
 
 GameContent GameContent::load(const std::filesystem::path& folder) {
+    spdlog::info("content: assets from {}", folder.string());
     GameContent c;
     try {
         if (auto road = readJson(folder / "road" / "track.json");

@@ -6,6 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "app/replay_player.hpp"
 #include "app/replay_recorder.hpp"
 #include "app/script_runner.hpp"
+#include "app/scene_readiness.hpp"
 #include "engine/engine.hpp"
 #include "engine/mixer.hpp"
 #include "engine/physics.hpp"
@@ -40,6 +43,18 @@ constexpr int kMaxStepsPerFrame = 5;
 
 render::UiRenderer::Project projector(const render::SceneRenderer& r) {
     return [&r](engine::Vector3 world, engine::Vector2& px) { return r.project(world, px); };
+}
+
+// What the window shows before the first scene of the game is ready: the game's name on a
+// dark ground, never the bare base scene.
+void drawLoadingPicture(ImDrawList* dl, int w, int h) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    dl->AddRectFilled({0, 0}, {fw, fh}, IM_COL32(12, 18, 36, 255));
+    const char* text = "LANE RUSH";
+    const float size = std::max(16.0f, fh * 0.08f);
+    const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text);
+    dl->AddText(nullptr, size, {(fw - extent.x) / 2, (fh - extent.y) / 2},
+                IM_COL32(255, 210, 63, 255), text);
 }
 
 }  // namespace
@@ -149,9 +164,15 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     engine::UiSystem::setScreenSize(w, h);
     InputRouter input;
     auto updateSizes = [&] {
-        int ww = 1, wh = 1;
+        // Window units per pixel from SDL's own pair (high-density screens); the pixels are
+        // the window's real ones.
+        int ww = 1, wh = 1, sw = 1, sh = 1;
         SDL_GetWindowSize(window.handle(), &ww, &wh);
-        input.setSizes(ww, wh, w, h);
+        SDL_GL_GetDrawableSize(window.handle(), &sw, &sh);
+        const double fx = sw > 0 ? static_cast<double>(ww) / sw : 1.0;
+        const double fy = sh > 0 ? static_cast<double>(wh) / sh : 1.0;
+        input.setSizes(static_cast<int>(std::lround(w * fx)), static_cast<int>(std::lround(h * fy)),
+                       w, h);
     };
     updateSizes();
     input.onPause = [&](bool p) { session->runtime().applicationPause(p); };
@@ -166,6 +187,8 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             if (s) s->runtime().removeSystem(&r);
         }
     } removeInput{session, input};
+    SceneReadiness readiness(kBaseScene);
+    bool drawnGame = false;  // a picture of a built scene is on the screen
 
     const double fixed = engine::Time::fixedDeltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -237,6 +260,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         int steps = 0;
         const Uint64 stepStart = SDL_GetPerformanceCounter();
         while (accumulator >= fixed && steps < kMaxStepsPerFrame) {
+            readiness.beforeStep();
             session->step();
             accumulator -= fixed;
             ++steps;
@@ -257,8 +281,31 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         mixer.update();
         if (engine::Application::isQuitRequested()) break;
 
+        // The real size, every frame: a mode change (F11) that no window manager carried out
+        // leaves the window as it was, whatever size SDL reports.
+        int realW = 0, realH = 0;
+        window.drawableSize(realW, realH);
+        if ((realW != w || realH != h) && realW > 0 && realH > 0) {
+            w = realW;
+            h = realH;
+            engine::UiSystem::setScreenSize(w, h);
+            updateSizes();
+        }
+        if (!readiness.ready()) {
+            // A scene whose objects have not had their first frame is not drawn: the last
+            // picture stays up (or the loading picture, before the first one).
+            if (!drawnGame) {
+                window.beginImGuiFrame();
+                drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h);
+                window.endImGuiFrame();
+                window.swap();
+            } else {
+                SDL_Delay(1);
+            }
+            continue;
+        }
+        drawnGame = true;
         const float alpha = static_cast<float>(accumulator / fixed);
-        window.drawableSize(w, h);
         renderer.draw(w, h, &session->history(), alpha,
                       engine::Time::unscaledTime() + alpha * static_cast<float>(fixed));
         window.beginImGuiFrame();
@@ -298,8 +345,14 @@ ScreenshotResult takeScreenshot(const WindowOptions& o) {
     {
         GameSession session(o);
         render::SceneRenderer renderer;
-        for (int i = 0; i < o.frames && !engine::Application::isQuitRequested(); ++i)
+        SceneReadiness readiness(kBaseScene);
+        // Every frame asked for runs, also after the autopilot's last level asked to quit.
+        for (int i = 0; i < o.frames; ++i) {
+            readiness.beforeStep();
             session.step();
+        }
+        result.frames = static_cast<int>(engine::Time::frameCount());
+        result.sceneReady = readiness.ready();
         // The 3D view is drawn larger and scaled down for smooth edges; the UI on top of it
         // is drawn at the final size.
         const int k = std::clamp(o.supersample, 1, 4);
@@ -314,8 +367,12 @@ ScreenshotResult takeScreenshot(const WindowOptions& o) {
         if (k > 1) big.downscale(target);
         target.bind();
         window.beginImGuiFrame();
-        render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), o.width, o.height,
-                                 projector(renderer));
+        if (result.sceneReady) {
+            render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), o.width, o.height,
+                                     projector(renderer));
+        } else {
+            drawLoadingPicture(ImGui::GetBackgroundDrawList(), o.width, o.height);
+        }
         if (o.inspector) {
             Inspector inspector;
             inspector.visible = true;

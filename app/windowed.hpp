@@ -78,8 +78,10 @@ class GameSession {
 bool runWindowed(const WindowOptions& options, std::string& error);
 
 struct ScreenshotResult {
-    bool context = false;  // an OpenGL context could be created
-    bool written = false;  // the PNG was written (when a file was asked for)
+    bool context = false;     // an OpenGL context could be created
+    bool written = false;     // the PNG was written (when a file was asked for)
+    int frames = 0;           // fixed frames run before drawing
+    bool sceneReady = false;  // the scene had run a frame of its own (else: the loading picture)
     render::Image image;
     std::string glRenderer;
     std::string error;

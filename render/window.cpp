@@ -1,6 +1,10 @@
 #include "render/window.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef LANERUSH_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
@@ -106,7 +110,22 @@ void Window::close() {
 
 void Window::drawableSize(int& width, int& height) const {
     width = height = 0;
-    if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
+    if (!window_) return;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+#ifdef LANERUSH_HAVE_X11
+    // SDL reports the size it asked for; without a window manager a full-screen request is
+    // never carried out, so the X window keeps its size. Draw at the size it really has.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) && a.width > 0 &&
+            a.height > 0) {
+            width = a.width;
+            height = a.height;
+        }
+    }
+#endif
 }
 
 std::string Window::glRenderer() const {
@@ -128,6 +147,21 @@ void Window::beginImGuiFrame() {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     if (atlas->TexID && (atlas->TexPixelsRGBA32 || atlas->TexPixelsAlpha8)) atlas->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
+    // The SDL back end sizes the frame from what SDL reports, which a full-screen request with
+    // no window manager never carried out: size it from the window's real pixels instead.
+    if (window_) {
+        int sw = 0, sh = 0, ww = 0, wh = 0, rw = 0, rh = 0;
+        SDL_GL_GetDrawableSize(window_, &sw, &sh);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        drawableSize(rw, rh);
+        if (sw > 0 && sh > 0 && rw > 0 && rh > 0 && ww > 0 && wh > 0) {
+            const float sx = static_cast<float>(sw) / static_cast<float>(ww);
+            const float sy = static_cast<float>(sh) / static_cast<float>(wh);
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = ImVec2(static_cast<float>(rw) / sx, static_cast<float>(rh) / sy);
+            io.DisplayFramebufferScale = ImVec2(sx, sy);
+        }
+    }
     ImGui::NewFrame();
 }
 

@@ -5,7 +5,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libbullet-dev
   nlohmann-json3-dev libcurl4-openssl-dev libtweeny-dev libspdlog-dev
   libsqlite3-dev fonts-dejavu-core fonts-noto-core libgl1-mesa-dri libegl-mesa0
-  xvfb xauth mesa-utils libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev)
+  xvfb xauth mesa-utils libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libx11-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -128,3 +128,49 @@ TEST(Screenshot, ReportsAFileItCannotWrite) {
     EXPECT_FALSE(shot.error.empty());
     EXPECT_EQ(shot.image.width, 160) << "the picture is still returned";
 }
+
+// A screenshot runs every frame asked for, also past the autopilot's last level (which asks
+// the run to quit), and never shows a scene that has not had a frame of its own: frame 1 is
+// the loading picture.
+TEST(Screenshot, RunsEveryFrameAskedForAndShowsNoBareScene) {
+    engine::Log::initConsole();
+    struct Case {
+        int frames, autoplay;
+        bool ready;
+    };
+    const Case cases[] = {{1, -1, false}, {2300, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        TempStore store;
+        app::WindowOptions o;
+        o.run.quiet = true;
+        o.autoplay = c.autoplay;
+        o.frames = c.frames;
+        o.width = 320;
+        o.height = 180;
+        o.supersample = 1;
+        bool quitAsked = false, playShown = false;
+        o.onDrawn = [&](const render::SceneRenderer&) {
+            quitAsked = engine::Application::isQuitRequested();
+            engine::GameObject* ui = engine::GameObject::find("UI");
+            engine::Transform* play = ui ? ui->transform().find("Menu/Play") : nullptr;
+            if (play && play->gameObject()->activeInHierarchy()) {
+                const engine::ScreenRect r = engine::UiSystem::screenRect(
+                    *play->gameObject()->getComponent<engine::RectTransform>());
+                playShown = r.w > 20 && r.h > 10;
+            }
+        };
+        app::ScreenshotResult shot = app::takeScreenshot(o);
+        if (!shot.context) GTEST_SKIP() << "no OpenGL context: " << shot.error;
+        EXPECT_EQ(shot.frames, c.frames);
+        EXPECT_EQ(shot.sceneReady, c.ready);
+        if (c.ready) {
+            EXPECT_TRUE(quitAsked) << "the level's flow ended before the last frame";
+            EXPECT_TRUE(playShown) << "the menu it returned to is drawn with its buttons";
+        } else {
+            // The loading picture: a dark ground, no green plane, no sky.
+            const auto p = shot.image.color(160, 20);
+            EXPECT_LT(p.r + p.g + p.b, 0.5f);
+        }
+    }
+}
