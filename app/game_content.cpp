@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/json_file.hpp"
@@ -233,6 +235,14 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
         c.themes.push_back(
             {"plain", "roadside:trees", {0.75f, 0.85f, 0.95f, 1}, {0.55f, 0.75f, 0.95f, 1}});
     c.ui = readUi(folder / "ui");
+    {
+        std::ifstream in(folder / "privacy_policy.txt", std::ios::binary);
+        if (in) {
+            c.ui.privacyPolicy.assign(std::istreambuf_iterator<char>(in), {});
+        } else {
+            spdlog::warn("content: no privacy_policy.txt; the privacy page stays empty");
+        }
+    }
     c.framework.folder = folder / "framework";
     c.framework.scene = readUiSettings(c.framework.folder / "base_scene.json");
     auto page = [&](const char* key, const char* fallback) {

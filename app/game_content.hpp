@@ -62,6 +62,7 @@ struct GameContent {
         nlohmann::json links = nlohmann::json::object();
         nlohmann::json animators = nlohmann::json::object();
         nlohmann::json tutorial = nlohmann::json::object();
+        std::string privacyPolicy;  // privacy_policy.txt beside ui/: the in-game policy page
     };
     UiDocuments ui;
 

@@ -176,6 +176,7 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
     if (!currentStartup().privacyPolicyLink.empty())
         ui->privacyPolicyUrl = currentStartup().privacyPolicyLink;
     ui->moreGamesUrl = docs.links.value("more_games", "");
+    ui->privacyPolicyText = docs.privacyPolicy;
     ui->BindPages();
     attachPageBackKeys(ui->gameObject());
     attachUiAnimators(ui->gameObject(), docs.animators);

@@ -272,15 +272,54 @@ void UIManager::ToggleVibrate(bool val) {
 }
 
 void UIManager::OnPrivacyPolicyClick() {
-    if (privacyPolicyUrl.empty()) {
-        spdlog::warn("UIManager: no privacy-policy address set (assets/ui/links.json)");
+    if (!privacypage) {
+        spdlog::warn("UIManager: the settings page has no PrivacyPage; no policy to show");
         return;
     }
-    platform::UrlOpener::open(privacyPolicyUrl);
+    playButtonSound();
+    if (privacybody) {
+        privacybody->text = privacyPolicyText;
+        // The sheet's content is as tall as the text: lines estimated from the text's width at
+        // its size (an average glyph is a little over half its size wide), plus its margins.
+        auto* content = privacybody->transform().parent()
+                            ? privacybody->transform()
+                                  .parent()
+                                  ->gameObject()
+                                  ->getComponent<engine::RectTransform>()
+                            : nullptr;
+        auto* view = privacyview ? privacyview->gameObject()->getComponent<engine::RectTransform>()
+                                 : nullptr;
+        if (content && view) {
+            const float width = view->sizeDelta.x - 48;
+            const float perLine = std::max(1.0f, width / (privacybody->fontSize * 0.56f));
+            int lines = 0;
+            size_t start = 0;
+            while (start <= privacyPolicyText.size()) {
+                size_t end = privacyPolicyText.find('\n', start);
+                if (end == std::string::npos) end = privacyPolicyText.size();
+                lines += 1 + static_cast<int>(static_cast<float>(end - start) / perLine);
+                start = end + 1;
+            }
+            content->sizeDelta.y = std::max(
+                view->sizeDelta.y, static_cast<float>(lines) * privacybody->fontSize * 1.1f + 48);
+        }
+    }
+    if (privacyview) privacyview->setNormalizedPosition({0, 1});  // from the top
+    setShown(privacypage, true);
+    ReportPage("settings_page_privacy");
+}
+
+void UIManager::ClosePrivacyPolicy() {
+    playButtonSound();
+    setShown(privacypage, false);
 }
 
 void UIManager::OnMoreGamesClick() {
     playButtonSound();
+    if (PluginManager* hub = PluginManager::Instance) {
+        hub->MoreGames();
+        return;
+    }
     if (moreGamesUrl.empty()) {
         spdlog::warn("UIManager: no other-games address set (assets/ui/links.json)");
         return;
@@ -388,6 +427,12 @@ void UIManager::BindPages() {
         onClick(settings, "Panel/Vibration/Off", [this] { ToggleVibrate(false); });
         onClick(settings, "Panel/Privacy", [this] { OnPrivacyPolicyClick(); });
         onClick(settings, "Panel/Close", [this] { ShowScreen(kMenu); });
+        if (engine::Transform* sheet = settings->transform().find("PrivacyPage")) {
+            privacypage = sheet->gameObject();
+            privacybody = engine::ui::find<engine::Text>(privacypage, "Panel/View/Content/Body");
+            privacyview = engine::ui::find<engine::ScrollRect>(privacypage, "Panel/View");
+            onClick(privacypage, "Panel/Close", [this] { ClosePrivacyPolicy(); });
+        }
         // The vibration faces are never refreshed by the page, so they start from the stored
         // setting.
         const bool vibrate = GameController::VibrateMode();

@@ -80,6 +80,11 @@ class UIManager : public engine::Behaviour {
     // Addresses the menu and settings links open (read from assets/ui/links.json).
     std::string privacyPolicyUrl;
     std::string moreGamesUrl;
+    // The privacy policy shown inside the game, over the settings page (scrollable).
+    std::string privacyPolicyText;
+    engine::GameObject* privacypage = nullptr;
+    engine::Text* privacybody = nullptr;
+    engine::ScrollRect* privacyview = nullptr;
 
     // ---- start of play ----
     bool gameplaystart = false;             // Play works once the map has settled
@@ -141,9 +146,11 @@ class UIManager : public engine::Behaviour {
     // Settings switches: true turns the sound (vibration) off, false turns it on.
     void ToggleAudio(bool act);
     void ToggleVibrate(bool val);
-    // Opens the privacy-policy page (the settings' link) in the system browser.
+    // Opens the privacy policy (the settings' link) on its own scrollable sheet in the game.
     void OnPrivacyPolicyClick();
-    // Opens the maker's other games (the menu's link) in the system browser.
+    void ClosePrivacyPolicy();
+    // Opens the maker's other games (the menu's link) in the store, through the framework hub;
+    // without a hub, at the address set in assets/ui/links.json.
     void OnMoreGamesClick();
     // The menu's Play button: inert until gameplaystart.
     void PlayClick();

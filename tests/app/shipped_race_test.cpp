@@ -22,6 +22,9 @@ namespace {
 
 class ShippedRaceTest : public ::testing::Test, protected ShippedGame {
   protected:
+    // The finger (the autopilot's or a test's) is process-wide: it must not stay down for
+    // whatever runs next.
+    ~ShippedRaceTest() override { engine::Input::reset(); }
     // Loads the game scene and presses Play once the map has settled.
     void startRace() {
         loadGameScene(1);
@@ -61,13 +64,14 @@ TEST_F(ShippedRaceTest, FirstLevelPaysAtMostOneCoinPerLaidCoin) {
     runner->printLines = false;
     engine::SceneManager::loadScene(app::kGameScene);
     int worstExcess = -1, laid = 0, picked = 0;
-    // Until the level ends and a little longer: the car drives on after a won level.
+    // Until the level ends and a little longer (the car drives on after a won level), but not
+    // into the result pages.
     int afterEnd = 0;
-    for (int f = 0; f < 60 * 120 && afterEnd < 120; ++f) {
+    for (int f = 0; f < 60 * 120 && afterEnd < 60; ++f) {
         rt.step();
         GameController* gc = GameController::main;
-        if (!gc || !gc->_gamecoins || !runner->records.empty()) ++afterEnd;
-        if (!gc || !gc->_gamecoins || GameController::currentlevel != 1) continue;
+        if (!gc || !gc->_gamecoins) continue;
+        if (!runner->records.empty()) ++afterEnd;
         // Overtakes pay 10 each; everything else the level has gained came off the road.
         picked = gc->levelgainedcoins - 10 * GameController::overtakevehiclecount;
         laid = gc->_gamecoins->laidcount;

@@ -427,19 +427,36 @@ TEST_F(ScreensTest, ShowMenuReloadsTheSceneAndCancelsTheMapTimers) {
     EXPECT_EQ(GameController::main->_ui->currentscreen, UIManager::kMenu);
 }
 
-TEST_F(ScreensTest, PrivacyLinkOpensOnlyWebAddresses) {
+TEST_F(ScreensTest, PrivacyPolicyOpensInTheGameOnAScrollableSheet) {
     load(1);
+    ui->privacyPolicyText = "PRIVACY POLICY\n\nWhat the game keeps.\n" + std::string(3000, 'x');
     ui->ShowScreen(UIManager::kSettings);
+    ASSERT_NE(ui->privacypage, nullptr);
+    EXPECT_FALSE(ui->privacypage->activeSelf());
     button(UIManager::kSettings, "Panel/Privacy")->click();
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "https://example.com/privacy"}));
+    EXPECT_TRUE(launched.empty()) << "no browser for a dead address";
+    EXPECT_TRUE(ui->privacypage->activeInHierarchy());
+    ASSERT_NE(ui->privacybody, nullptr);
+    EXPECT_EQ(ui->privacybody->text, ui->privacyPolicyText);
+    // The long text makes the content taller than its view, so it scrolls; it opens at the top.
+    auto* content =
+        ui->privacybody->transform().parent()->gameObject()->getComponent<engine::RectTransform>();
+    auto* view = ui->privacyview->gameObject()->getComponent<engine::RectTransform>();
+    EXPECT_GT(content->sizeDelta.y, view->sizeDelta.y * 2);
+    EXPECT_NEAR(ui->privacyview->normalizedPosition().y, 1.0f, 1e-4f);
+    button(UIManager::kSettings, "PrivacyPage/Panel/Close")->click();
+    EXPECT_FALSE(ui->privacypage->activeSelf());
+    EXPECT_EQ(ui->currentscreen, UIManager::kSettings) << "closing it stays on the settings";
+}
 
+TEST_F(ScreensTest, MoreGamesWithoutTheHubOpensOnlyWebAddresses) {
+    load(1);
     struct Case {
         const char* url;
         bool allowed;
     };
     const Case cases[] = {
-        {"https://example.com/privacy", true},
+        {"https://example.com/games", true},
         {"http://example.com", true},
         {"HTTPS://EXAMPLE.COM/a?b=c", true},
         {"file:///etc/passwd", false},
@@ -453,9 +470,12 @@ TEST_F(ScreensTest, PrivacyLinkOpensOnlyWebAddresses) {
     };
     for (const Case& c : cases) {
         launched.clear();
-        ui->privacyPolicyUrl = c.url;
-        ui->OnPrivacyPolicyClick();
+        ui->moreGamesUrl = c.url;
+        ui->OnMoreGamesClick();
         EXPECT_EQ(platform::UrlOpener::isAllowed(c.url), c.allowed) << c.url;
         EXPECT_EQ(launched.size(), c.allowed ? 1u : 0u) << c.url;
+        if (c.allowed && !launched.empty()) {
+            EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", c.url}));
+        }
     }
 }

@@ -80,14 +80,26 @@ class PageLayout : public ::testing::TestWithParam<Shape>, protected ShippedGame
             engine::Transform* t = &rt.transform();
             if (t != &page->transform() && !isAncestor(&page->transform(), t)) return;
             if (pose.rect.w <= 0 || pose.rect.h <= 0) return;
+            // Inside a scroll view only what its viewport shows counts.
+            const auto visible = [&](engine::ScreenRect r) {
+                if (!pose.clipped) return r;
+                const float x0 = std::max(r.x, pose.clip.x), y0 = std::max(r.y, pose.clip.y);
+                const float x1 = std::min(r.x + r.w, pose.clip.x + pose.clip.w);
+                const float y1 = std::min(r.y + r.h, pose.clip.y + pose.clip.h);
+                return engine::ScreenRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            };
             for (engine::Text* text : rt.gameObject()->getComponents<engine::Text>()) {
                 if (text->text.empty() || text->color.a <= 0.05f) continue;
                 const engine::ScreenRect g =
                     render::UiRenderer::textBounds(*text, pose.rect, text->fontSize * pose.scale.y);
-                if (g.w > 0) out.push_back({pathOf(t, &page->transform()), g, t, false});
+                const engine::ScreenRect v = visible(g);
+                if (v.w > 0 && v.h > 0) out.push_back({pathOf(t, &page->transform()), v, t, false});
             }
             auto* b = rt.gameObject()->getComponent<engine::Button>();
-            if (b) out.push_back({pathOf(t, &page->transform()), pose.rect, t, true});
+            if (b) {
+                const engine::ScreenRect v = visible(pose.rect);
+                if (v.w > 0 && v.h > 0) out.push_back({pathOf(t, &page->transform()), v, t, true});
+            }
         });
         return out;
     }
@@ -108,6 +120,7 @@ TEST_P(PageLayout, NoPageHasOverlappingTextsOrPartsOutsideItsPanel) {
         int page;
         const char* name;
         std::function<void(UIManager&, engine::Runtime&)> after;
+        const char* root = nullptr;  // a sheet over the page, measured on its own
     };
     std::vector<State> states;
     for (int p = 0; p < UIManager::kPageCount; ++p) states.push_back({p, "", {}});
@@ -118,6 +131,12 @@ TEST_P(PageLayout, NoPageHasOverlappingTextsOrPartsOutsideItsPanel) {
          }});
     states.push_back({UIManager::kLevelFailed, " after its countdown",
                       [](UIManager&, engine::Runtime& r) { r.run(60 * 5 + 20); }});
+    states.push_back({UIManager::kSettings, " with the privacy policy open",
+                      [](UIManager& u, engine::Runtime& r) {
+                          u.OnPrivacyPolicyClick();
+                          r.step();
+                      },
+                      "PrivacyPage"});
     states.push_back({UIManager::kInRace, " paused", [](UIManager& u, engine::Runtime& r) {
                           u.ShowScreen(UIManager::kMenu);
                           u.PlayClick();
@@ -136,11 +155,18 @@ TEST_P(PageLayout, NoPageHasOverlappingTextsOrPartsOutsideItsPanel) {
         if (st.after && GameController::main && GameController::main->_ui == ui) st.after(*ui, rt);
         if (!GameController::main || GameController::main->_ui != ui) continue;  // it moved on
         engine::GameObject* page = ui->Screens[static_cast<size_t>(p)];
+        if (st.root) {
+            engine::Transform* sheet = page->transform().find(st.root);
+            ASSERT_NE(sheet, nullptr) << st.root;
+            page = sheet->gameObject();
+        }
         if (!page->activeInHierarchy()) continue;
         gl.render([&](ImDrawList* dl) { render::UiRenderer::draw(dl, shape.w, shape.h, {}); });
         gl.saveIfAsked(("page_" + std::string(UIManager::kPageNames[p]) +
-                        (st.after ? "_later" : "") + "_" + std::to_string(shape.w) + "x" +
-                        std::to_string(shape.h) + ".png")
+                        (st.root    ? "_sheet"
+                         : st.after ? "_later"
+                                    : "") +
+                        "_" + std::to_string(shape.w) + "x" + std::to_string(shape.h) + ".png")
                            .c_str());
         // Pieces wholly off the screen (the garage's scrolled-away vehicles) are not shown.
         std::vector<Piece> all = pieces(page);
