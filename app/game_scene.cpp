@@ -25,7 +25,10 @@
 #include "race/path_game.hpp"
 #include "race/player.hpp"
 #include "race/poly_creator.hpp"
+#include "race/randamizer.hpp"
 #include "race/re_use_pooler.hpp"
+#include "race/vehicle_cyron.hpp"
+#include "render/models.hpp"
 #include "screens/ui_manager.hpp"
 
 using engine::GameObject;
@@ -37,6 +40,22 @@ namespace {
 
 std::string modelName(const VehicleSpec& v) {
     return "vehicle:" + v.style;
+}
+
+// The police car's and the ambulance's light bar: two lamps of their own on the body, blinking
+// in turn.
+void addLightBar(GameObject* body, const VehicleSpec& v) {
+    const auto bar = render::lightBarOf(v.style, {v.size.x, v.size.y, v.size.z});
+    if (!bar) return;
+    for (int i = 0; i < 2; ++i) {
+        const bool red = i == 0;
+        GameObject* lamp = GameObject::create(red ? "LightRed" : "LightBlue", &body->transform());
+        lamp->addComponent<engine::MeshRenderer>()->model = red ? "lightbar:red" : "lightbar:blue";
+        lamp->transform().localPosition =
+            bar->centre + Vector3{(red ? -1.0f : 1.0f) * bar->width / 4, 0, 0};
+        lamp->transform().localScale = {std::max(0.05f, bar->width / 2 - 0.04f), 1, 1};
+        lamp->addComponent<VehicleCyron>()->revoffset = !red;
+    }
 }
 
 // A vehicle body: the drawn model, its trigger box, a kinematic rigid body and the crash
@@ -57,6 +76,7 @@ GameObject* makeBody(const VehicleSpec& v, Transform* parent, float mass,
     rb->drag = physics.drag;
     rb->angularDrag = physics.angularDrag;
     body->addComponent<CollisionDetector>();
+    addLightBar(body, v);
     return body;
 }
 
@@ -238,6 +258,7 @@ void buildGameScene(const GameContent& content) {
         mr->model = modelName(content.track2[i]);
         mr->color = content.track2[i].body;
         mr->emission = content.track2[i].cabin;
+        addLightBar(body, content.track2[i]);
         track2.push_back(t);
     }
 
@@ -328,6 +349,8 @@ void buildGameScene(const GameContent& content) {
         v1->addComponent<engine::MeshRenderer>()->model =
             content.themes[static_cast<size_t>(t)].piece + ":b";
         piece->addComponent<Test>()->textures = themeTextures;
+        // Each copy shows one of its two variants.
+        piece->addComponent<Randamizer>();
         // A template: the pool lays out active copies of the current theme's piece.
         piece->setActive(false);
         pool->reuseobjects.push_back(&piece->transform());

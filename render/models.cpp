@@ -157,14 +157,19 @@ void cabinGlass(MeshBuilder& b, float halfW, float y0, float y1, float footRear,
     }
 }
 
+// The light bar's base; its two lamps are objects of their own ("lightbar:red" and
+// "lightbar:blue" at lightBarOf()), so they can blink.
 void lightBar(MeshBuilder& b, float y, float z, float width) {
     b.color(kTrim);
     b.box({0, y + 0.04f, z}, {width / 2, 0.04f, 0.18f});
+}
+
+// One lamp of a light bar, centred on its object: a unit-wide lamp scaled to its half of the
+// bar by the object.
+void buildLightBarLamp(MeshBuilder& b, bool red) {
     b.emissive(1);
-    b.color(kPoliceRed);
-    b.box({-width / 4, y + 0.14f, z}, {width / 4 - 0.02f, 0.07f, 0.15f});
-    b.color(kPoliceBlue);
-    b.box({width / 4, y + 0.14f, z}, {width / 4 - 0.02f, 0.07f, 0.15f});
+    b.color(red ? kPoliceRed : kPoliceBlue);
+    b.box({0, 0, 0}, {0.5f, 0.07f, 0.15f});
     b.emissive(0);
 }
 
@@ -525,8 +530,11 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                              {r.range(0.6f, 1.1f), r.range(0.4f, 0.7f), r.range(0.6f, 1.1f)}, 3, 6);
                 }
             }
-        } else if (variant == "a") {
-            for (int i = 0; i < 26; ++i) {
+        } else {
+            // Each variant stands alone (the piece shows one of them): near trees, far trees
+            // and the hills; the second also has the barn.
+            const bool second = variant == "b";
+            for (int i = 0; i < (second ? 12 : 26); ++i) {
                 float side = r.side();
                 Vector3 at{side * r.range(18, 38), 0, r.range(-80, 80)};
                 if (r.range(0, 1) < 0.55f)
@@ -534,8 +542,7 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 else
                     roundTree(b, at, r.range(5, 8), Color{0.25f, r.range(0.48f, 0.58f), 0.2f});
             }
-        } else {
-            for (int i = 0; i < 22; ++i) {
+            for (int i = 0; i < (second ? 22 : 12); ++i) {
                 float side = r.side();
                 Vector3 at{side * r.range(40, 85), 0, r.range(-80, 80)};
                 if (r.range(0, 1) < 0.6f)
@@ -543,13 +550,15 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 else
                     roundTree(b, at, r.range(7, 11), Color{0.3f, r.range(0.5f, 0.6f), 0.22f});
             }
-            // A barn on one side and rolling hills far out.
-            b.color(rgb(0x9c2a22));
-            b.box({-60, 3, 10}, {5, 3, 7});
-            b.color(rgb(0x5a5a5a));
-            b.profile({{3, 6}, {17, 6}, {10, 9}}, -65.5f, -54.5f);
-            b.color(rgb(0xf2f2f2));
-            b.box({-54.9f, 2, 10}, {0.05f, 2, 2});
+            if (second) {
+                // A barn on one side.
+                b.color(rgb(0x9c2a22));
+                b.box({-60, 3, 10}, {5, 3, 7});
+                b.color(rgb(0x5a5a5a));
+                b.profile({{3, 6}, {17, 6}, {10, 9}}, -65.5f, -54.5f);
+                b.color(rgb(0xf2f2f2));
+                b.box({-54.9f, 2, 10}, {0.05f, 2, 2});
+            }
             for (float side : {-1.0f, 1.0f}) {
                 b.color(Color{0.3f, 0.52f, 0.24f});
                 b.sphere({side * r.range(130, 170), -8, r.range(-60, 60)},
@@ -581,22 +590,23 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 rock(b, {side * r.range(13, 22), 0, r.range(-78, 78)}, r.range(0.4f, 1.2f),
                      r.range(0, 1) < 0.5f ? sandRock : darkRock);
         }
-    } else if (variant == "a") {
-        for (int i = 0; i < 18; ++i) {
+    } else {
+        // Each variant stands alone: cacti, dry bushes, mesas and boulders; the first is a
+        // cactus field with mesas far out, the second a mesa valley with a few cacti.
+        const bool second = variant == "b";
+        for (int i = 0; i < (second ? 6 : 18); ++i) {
             float side = r.side();
             cactus(b, {side * r.range(17, 38), 0, r.range(-80, 80)}, r.range(3, 6), r);
         }
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < (second ? 6 : 14); ++i) {
             float side = r.side();
             b.color(dry);
             b.sphere({side * r.range(14, 34), 0.3f, r.range(-80, 80)},
                      {r.range(0.5f, 1), r.range(0.4f, 0.7f), r.range(0.5f, 1)}, 3, 6);
         }
-    } else {
-        // Mesas and boulders further out.
         for (float side : {-1.0f, 1.0f})
-            for (int i = 0; i < 2; ++i) {
-                float x = side * r.range(70, 140), z = r.range(-60, 60);
+            for (int i = 0; i < (second ? 2 : 1); ++i) {
+                float x = side * r.range(second ? 70.0f : 110.0f, 140), z = r.range(-60, 60);
                 float w = r.range(18, 34), d = r.range(16, 30), h = r.range(14, 30);
                 b.color(sandRock);
                 b.profile({{z - d, 0}, {z + d, 0}, {z + d * 0.8f, h}, {z - d * 0.8f, h}}, x - w,
@@ -604,7 +614,7 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 b.color(darkRock);
                 b.box({x, h + 0.6f, z}, {w * 0.95f, 0.6f, d * 0.78f});
             }
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < (second ? 12 : 4); ++i) {
             float side = r.side();
             rock(b, {side * r.range(25, 60), 0, r.range(-80, 80)}, r.range(1.5f, 4),
                  i % 2 ? sandRock : darkRock);
@@ -712,6 +722,19 @@ Vector3 defaultVehicleSize(const std::string& style) {
     return {2.1f, 1.5f, 4.6f};
 }
 
+std::optional<LightBar> lightBarOf(const std::string& style, Vector3 size) {
+    if (size.x <= 0 || size.y <= 0 || size.z <= 0) size = defaultVehicleSize(style);
+    const float L = size.z / 2, W = size.x / 2, H = size.y;
+    if (style == "police") {
+        const CarShape s = shapeOf(style);
+        const float top = H * 0.97f, topInset = W * 0.22f;
+        const float rr = s.roofRear * size.z, rf = s.roofFront * size.z;
+        return LightBar{{0, top + 0.06f + 0.14f, (rr + rf) / 2}, (W - topInset) * 1.6f};
+    }
+    if (style == "ambulance") return LightBar{{0, H + 0.14f, L - 1.3f - 0.25f}, W * 1.5f};
+    return std::nullopt;
+}
+
 int roadsideTheme(const std::string& model) {
     for (int theme = 0; theme < 2; ++theme) {
         const std::string base = theme == 0 ? "roadside:trees" : "roadside:desert";
@@ -753,6 +776,8 @@ std::optional<MeshData> buildModel(const std::string& name, Vector3 size) {
         buildFuelCan(b);
     } else if (name == "key") {
         buildKey(b);
+    } else if (name == "lightbar:red" || name == "lightbar:blue") {
+        buildLightBarLamp(b, name == "lightbar:red");
     } else if (name == "marker:start" || name == "marker:finish") {
         buildMarker(b, name == "marker:finish");
     } else if (roadsideTheme(name) >= 0) {

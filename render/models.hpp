@@ -29,4 +29,13 @@ MeshData buildCoin();
 // The roadside theme a piece belongs to (0 countryside, 1 desert), or -1 for other models.
 int roadsideTheme(const std::string& model);
 
+// Where the lamps of a vehicle's light bar sit in the body's frame: `centre` of the bar (the
+// red lamp's centre is width/4 to the left, the blue one's width/4 to the right), each lamp
+// width/2 - 0.04 wide. None for styles without a light bar.
+struct LightBar {
+    engine::Vector3 centre;
+    float width = 0;
+};
+std::optional<LightBar> lightBarOf(const std::string& style, engine::Vector3 size);
+
 }  // namespace render

@@ -226,3 +226,44 @@ TEST_F(ShippedRaceTest, TheTopBarShowsTheSpeedInKmh) {
     // The readout follows the speed closely (it smooths over a few frames).
     EXPECT_NEAR(shown, kmh, kmh * 0.1f);
 }
+
+// ---- scenery ----
+
+TEST_F(ShippedRaceTest, RoadsidePiecesShowOneVariantAndLightBarsBlinkInTurn) {
+    loadGameScene(3);
+    // Every placed roadside piece shows exactly one of its two variants.
+    int pieces = 0, second = 0;
+    std::vector<engine::Transform*> redLamps;
+    rt.forEachObject([&](engine::GameObject& o) {
+        if (o.name == "LightRed" && o.activeInHierarchy()) redLamps.push_back(&o.transform());
+        if (o.name.rfind("roadside theme", 0) != 0 || !o.activeInHierarchy()) return;
+        ASSERT_GE(o.transform().childCount(), 2);
+        const bool a = o.transform().getChild(0)->gameObject()->activeSelf();
+        const bool b = o.transform().getChild(1)->gameObject()->activeSelf();
+        EXPECT_NE(a, b) << "one variant, not both";
+        ++pieces;
+        second += b;
+    });
+    EXPECT_EQ(pieces, 12);
+    EXPECT_GT(second, 0);
+    EXPECT_LT(second, pieces) << "both variants appear along the road";
+
+    // The police cars and ambulances among the traffic carry their lamps as objects of their
+    // own, the red and the blue one lit in turn.
+    ASSERT_FALSE(redLamps.empty());
+    for (engine::Transform* red : redLamps) {
+        engine::Transform* blue = red->parent()->find("LightBlue");
+        ASSERT_NE(blue, nullptr);
+        int redOnly = 0, blueOnly = 0;
+        for (int f = 0; f < 90; ++f) {
+            rt.step();
+            const bool r = red->localScale.x > 0, b = blue->localScale.x > 0;
+            EXPECT_NE(r, b) << "frame " << f;
+            redOnly += r;
+            blueOnly += b;
+        }
+        EXPECT_GT(redOnly, 10);
+        EXPECT_GT(blueOnly, 10);
+        break;  // the lamps of one vehicle are enough; the rest share the component
+    }
+}

@@ -3,6 +3,8 @@
 // names give nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -63,14 +65,27 @@ TEST(Models, EveryShippedVehicleStyleFitsItsBodyBox) {
 
 TEST(Models, PoliceAndAmbulanceCarryTheirMarks) {
     const Color red{1, 0.14f, 0.19f}, blue{0.12f, 0.36f, 1};
+    // The light bar's lamps are models of their own, so they can blink; the body keeps the
+    // bar's base, and the lamps sit on it, above the roof and inside the body's length.
+    auto redLamp = render::buildModel("lightbar:red", {});
+    auto blueLamp = render::buildModel("lightbar:blue", {});
+    ASSERT_TRUE(redLamp && blueLamp);
+    EXPECT_TRUE(hasColor(*redLamp, red, true));
+    EXPECT_TRUE(hasColor(*blueLamp, blue, true));
     for (const char* style : {"police", "ambulance"}) {
         SCOPED_TRACE(style);
-        auto m =
-            render::buildModel(std::string("vehicle:") + style, render::defaultVehicleSize(style));
+        const engine::Vector3 size = render::defaultVehicleSize(style);
+        auto m = render::buildModel(std::string("vehicle:") + style, size);
         ASSERT_TRUE(m);
-        EXPECT_TRUE(hasColor(*m, red, true)) << "red lamp of the light bar";
-        EXPECT_TRUE(hasColor(*m, blue, true)) << "blue lamp of the light bar";
+        EXPECT_FALSE(hasColor(*m, red, true)) << "no lamp baked into the body";
+        const auto bar = render::lightBarOf(style, size);
+        ASSERT_TRUE(bar);
+        EXPECT_GT(bar->centre.y, size.y * 0.9f);
+        EXPECT_LT(std::fabs(bar->centre.z), size.z / 2);
+        EXPECT_GT(bar->width, 0.5f);
+        EXPECT_LT(bar->width, size.x);
     }
+    EXPECT_FALSE(render::lightBarOf("sedan", render::defaultVehicleSize("sedan")));
     auto ambulance =
         render::buildModel("vehicle:ambulance", render::defaultVehicleSize("ambulance"));
     // The cross is drawn in the cabin colour on white panels.
