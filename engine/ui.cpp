@@ -533,6 +533,8 @@ bool UiSystem::pointerDown(Vector2 windowPixels) {
     if (Selectable* s = handlerOf(top); s && usable(*s)) {
         s->pressed_ = true;
         gPointer.pressed = s;
+    } else if (s && !s->interactable && s->gameObject() && s->gameObject()->activeInHierarchy()) {
+        s->onRefused();
     }
     gPointer.dragScroll = inSelfOrParents<ScrollRect>(top->rt->gameObject());
     return true;

@@ -129,6 +129,9 @@ class Selectable : public Component {
     bool pressed() const { return pressed_; }
     // The colour the renderer multiplies the target graphic by.
     Color tint() const;
+    // A press on the element while it is shown but not interactable (it looks disabled):
+    // the screens answer it with a message or a shake.
+    Event<> onRefused;
 
   protected:
     friend class UiSystem;

@@ -126,6 +126,10 @@ class UIManager : public engine::Behaviour {
     void OnPauseMenuClick();
     // The panel's sound switch: true turns the sound off.
     void OnPauseSoundClick(bool off);
+    // A press on a button that cannot act: a short shake, and `message` as a toast when the
+    // framework hub is there.
+    void RefusePress(engine::GameObject* button, const std::string& message);
+    int refusedPresses = 0;
     // The speed readout: smoothed km/h from how far the player's body moved this frame.
     void UpdateSpeed();
     float shownspeed = 0;  // km/h on the readout

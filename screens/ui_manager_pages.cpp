@@ -106,6 +106,10 @@ void UIManager::BindResultPages() {
         onClick(p, "Next", [this] { NextCar(); });
         onClick(p, "Prev", [this] { PrevCar(); });
         onClick(p, "Buy", [this] { OnBuyVehClick(); });
+        // Without the coins BUY NOW looks disabled; a press says why and shakes it.
+        if (auto* buy = find<engine::Button>(p, "Buy"))
+            buy->onRefused.subscribe(
+                [this, buy] { RefusePress(buy->gameObject(), "Not Enough Coins"); });
         onClick(p, "Select", [this] { OnVehSelectClick(); });
         onClick(p, "Back", [this] { ShowScreen(kMenu); });
         // The price text starts at the price of the vehicle in view.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/components.hpp"
+#include "engine/tween.hpp"
 #include "engine/ui.hpp"
 #include "engine/ui_document.hpp"
 #include "race/player.hpp"
@@ -87,6 +88,18 @@ void UIManager::OnPauseSoundClick(bool off) {
     // The settings page's switch shows the same state the next time it opens.
     setShown(audiosw1, !off);
     setShown(audiosw2, off);
+}
+
+void UIManager::RefusePress(engine::GameObject* button, const std::string& message) {
+    ++refusedPresses;
+    if (button) {
+        engine::Tween::stop(button);
+        button->transform().localScale = engine::Vector3::one();
+        engine::TweenArgs args;
+        args.time = 0.3f;
+        engine::Tween::punchScale(button, {0.12f, -0.08f, 0}, args);
+    }
+    if (PluginManager* hub = PluginManager::Instance) hub->ShowToast(message);
 }
 
 void UIManager::OnApplicationPause(bool paused) {

@@ -256,6 +256,15 @@ TEST_F(UiTest, NonInteractableButtonBlocksButNeverClicks) {
     EXPECT_EQ(self, 0);
     EXPECT_FALSE(dead->click());
     EXPECT_EQ(dead->tint(), dead->disabledColor);
+    // The press is refused out loud, so the screens can say why; once it can act it clicks.
+    int refused = 0;
+    dead->onRefused.subscribe([&] { ++refused; });
+    EXPECT_TRUE(tap({640, 360}));
+    EXPECT_EQ(refused, 1);
+    dead->interactable = true;
+    EXPECT_TRUE(tap({640, 360}));
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(self, 1);
 }
 
 // ---- dispatch ----

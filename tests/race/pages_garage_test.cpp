@@ -111,6 +111,33 @@ TEST_F(Garage, BuyingWithTooFewCoinsDoesNothing) {
     EXPECT_EQ(GameController::GetVehicleLockStatus(2), 1);
 }
 
+// A press on BUY NOW without the coins is answered: the hub's toast says why and the button
+// shakes, and nothing is bought.
+TEST_F(Garage, ATapOnBuyWithoutTheCoinsSaysWhy) {
+    for (const bool withHub : {true, false}) {
+        SCOPED_TRACE(withHub ? "with the hub" : "without the hub");
+        open(1999, withHub);
+        press(kGarage, "Next");
+        run(0.6f);
+        engine::GameObject* buy = part(kGarage, "Buy");
+        ASSERT_FALSE(interactable(kGarage, "Buy"));
+        // What the UI sends for a press on a shown button that cannot act.
+        partAs<engine::Button>(kGarage, "Buy")->onRefused();
+        EXPECT_EQ(ui()->refusedPresses, 1);
+        if (withHub) {
+            ASSERT_NE(PluginManager::Instance, nullptr);
+            ASSERT_FALSE(PluginManager::Instance->toasts.empty());
+            EXPECT_EQ(PluginManager::Instance->toasts.back(), "Not Enough Coins");
+        }
+        run(0.1f);
+        EXPECT_NE(buy->transform().localScale, engine::Vector3::one()) << "it shakes";
+        run(0.5f);
+        EXPECT_EQ(buy->transform().localScale, engine::Vector3::one());
+        EXPECT_EQ(GameController::Coins(), 1999);
+        EXPECT_EQ(GameController::GetVehicleLockStatus(2), 1);
+    }
+}
+
 TEST_F(Garage, LockDigitTwoCountsAsAvailable) {
     engine::Prefs::setString("VLockss", "0211111111111111111111111111111");
     open(0);
