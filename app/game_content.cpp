@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "engine/json_file.hpp"
 
@@ -185,6 +186,16 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     if (c.traffic.empty()) {
         for (int i = 0; i < 12; ++i)
             c.traffic.push_back({"", "sedan", engine::Color::white(), engine::Color::black()});
+    }
+    // Every listed vehicle is a body on the road, simulated and drawn every frame.
+    for (auto [list, name, limit] : {std::tuple{&c.traffic, "traffic", GameContent::kMaxTraffic},
+                                     std::tuple{&c.track2, "track2", GameContent::kMaxTrack2}}) {
+        if (list->size() <= limit) continue;
+        spdlog::error(
+            "content: vehicles.json lists {} {} vehicles, more than the {} a road holds; the "
+            "last {} are dropped",
+            list->size(), name, limit, list->size() - limit);
+        list->resize(limit);
     }
 
     if (auto s = readJson(folder / "scene.json")) {

@@ -30,6 +30,9 @@ struct GameContent {
     std::vector<engine::Vector3> controlPoints;
     std::vector<int> missiontargets;
     std::vector<VehicleSpec> playerVehicles, traffic, track2;
+    // The most traffic and second-track vehicles a road holds; longer lists are cut at load.
+    static constexpr std::size_t kMaxTraffic = 128;
+    static constexpr std::size_t kMaxTrack2 = 32;
     // The vehicle bodies' rigid bodies. While racing they are kinematic; in a crash they are
     // thrown by a fixed push and spin, so the masses decide how far they fly.
     struct BodyPhysics {

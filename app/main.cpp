@@ -1,6 +1,7 @@
 // lanerush: the game in a window. With --headless it plays levels with the autopilot,
 // --screenshot FILE draws a frame of the game into a PNG, and `lanerush prefs` prints the
 // stored progress. The flags are read by CommandLine (app/command_line.cpp).
+#include <SDL.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "app/script_runner.hpp"
 #include "app/service_pages.hpp"
 #include "app/windowed.hpp"
+#include "engine/data_folder_lock.hpp"
 #include "engine/engine.hpp"
 #include "render/window.hpp"
 
@@ -128,6 +130,20 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) engine::Application::setPersistentDataPath(options.dataDir);
     const auto folder = engine::Application::persistentDataPath();
     engine::Log::init(folder, /*console=*/true);
+    // A game holds its data folder for as long as it runs; the store dump only reads.
+    engine::DataFolderLock lock;
+    if (!prefsCommand && !lock.acquire(folder)) {
+        if (lock.busy()) {
+            spdlog::error("{}", lock.error());
+            std::fprintf(stderr, "lanerush: %s\n", lock.error().c_str());
+            if (cl.mode == Mode::Window && canOpenWindow()) {
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Lane Rush", lock.error().c_str(),
+                                         nullptr);
+            }
+            return kFailed;
+        }
+        spdlog::warn("{}; running without the data folder lock", lock.error());
+    }
     engine::Prefs::open(folder);
 
     if (prefsCommand) {

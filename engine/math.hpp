@@ -168,6 +168,13 @@ inline int roundToInt(float v) {
 inline float repeat(float t, float length) {
     return t - std::floor(t / length) * length;
 }
+// a + b held within the 32-bit range: stored counters and balances stop at the limit instead
+// of wrapping to a negative value.
+inline constexpr std::int32_t saturatingAdd(std::int32_t a, std::int64_t b) {
+    const std::int64_t sum =
+        static_cast<std::int64_t>(a) + std::clamp<std::int64_t>(b, INT32_MIN, INT32_MAX);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 }  // namespace mathf
 
 }  // namespace engine

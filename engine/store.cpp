@@ -311,9 +311,10 @@ void Store::open() {
         }
         std::string moveError;
         if (const auto aside = moveAside(file_, moveError)) {
-            spdlog::error(
-                "store file {} is unreadable ({}); moved aside to {}, starting a fresh store", name,
-                reason, aside->string());
+            spdlog::error("store file {} is unreadable ({}); moved aside to {}", name, reason,
+                          aside->string());
+            if (restoreLastGood()) return;
+            spdlog::error("store file {}: starting a fresh store", name);
             result = tryOpen(name, reason);
             if (result == OpenResult::Ok) return;
         } else {
@@ -449,6 +450,63 @@ std::map<std::string, StoreValue> Store::all() const {
     return result;
 }
 
+std::filesystem::path Store::lastGoodFile() const {
+    return std::filesystem::path(file_.string() + ".last-good");
+}
+
+bool Store::restoreLastGood() {
+    const std::filesystem::path copy = lastGoodFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(copy, ec)) return false;
+    const std::string name = file_.string();
+    if (!std::filesystem::copy_file(copy, file_, std::filesystem::copy_options::overwrite_existing,
+                                    ec)) {
+        spdlog::error("store file {}: cannot restore the last good copy {} ({})", name,
+                      copy.string(), ec.message());
+        return false;
+    }
+    std::string reason;
+    if (tryOpen(name, reason) == OpenResult::Ok) {
+        spdlog::warn("store file {}: restored the last good copy {}", name, copy.string());
+        return true;
+    }
+    spdlog::error("store file {}: the last good copy {} is unusable too ({})", name, copy.string(),
+                  reason);
+    std::filesystem::remove(file_, ec);
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(name + suffix, ec);
+    return false;
+}
+
+bool Store::keepLastGood() {
+    std::lock_guard lock(mutex_);
+    if (!db_ || !persistent_) return false;
+    const std::filesystem::path target = lastGoodFile();
+    const std::string partial = target.string() + ".partial";
+    std::error_code ec;
+    std::filesystem::remove(partial, ec);
+    sqlite3* copy = nullptr;
+    int code = sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                               nullptr);
+    if (code == SQLITE_OK) {
+        if (sqlite3_backup* b = sqlite3_backup_init(copy, "main", db_, "main")) {
+            sqlite3_backup_step(b, -1);
+            code = sqlite3_backup_finish(b);
+        } else {
+            code = sqlite3_errcode(copy);
+        }
+    }
+    const std::string error = copy ? sqlite3_errmsg(copy) : "out of memory";
+    sqlite3_close_v2(copy);
+    if (code == SQLITE_OK) std::filesystem::rename(partial, target, ec);
+    if (code != SQLITE_OK || ec) {
+        spdlog::error("store {}: cannot keep a last good copy in {} ({})", file_.string(),
+                      target.string(), code != SQLITE_OK ? error : ec.message());
+        std::filesystem::remove(partial, ec);
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<Store>& Prefs::instance() {
     static std::unique_ptr<Store> store;
     return store;
@@ -462,6 +520,10 @@ void Prefs::open(const std::filesystem::path& folder) {
 
 void Prefs::close() {
     instance().reset();
+}
+
+void Prefs::keepLastGood() {
+    if (instance()) instance()->keepLastGood();
 }
 
 bool Prefs::isOpen() {

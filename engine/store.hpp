@@ -52,6 +52,13 @@ class Store {
     // with a log line, when that fails.
     bool save();
 
+    // Copies the committed store to lastGoodFile() with SQLite's online backup, replacing the
+    // earlier copy only once the new one is complete. Opening a file that turns out to be
+    // unreadable restores this copy. False (with an error log line) when it failed.
+    bool keepLastGood();
+    // "<store file>.last-good".
+    std::filesystem::path lastGoodFile() const;
+
     // The store file this store was opened on.
     const std::filesystem::path& file() const { return file_; }
     // Whether values are kept in the file; false when it could not be opened for writing and
@@ -66,6 +73,8 @@ class Store {
 
     void open();
     OpenResult tryOpen(const std::string& name, std::string& reason);
+    // Puts the last good copy in place of the (moved aside) store file and opens it.
+    bool restoreLastGood();
     void closeDb();
     std::optional<StoreValue> read(std::string_view key) const;
     void write(std::string_view key, const StoreValue& value);
@@ -91,6 +100,9 @@ class Prefs {
     static void open(const std::filesystem::path& folder);
     // Closes the open store, if any.
     static void close();
+    // Keeps a last good copy of the open store (see Store::keepLastGood); nothing when the
+    // store runs in memory.
+    static void keepLastGood();
     // Whether a store is open.
     static bool isOpen();
     // The open store; opens one in the persistent data folder first when none is open.

@@ -171,7 +171,8 @@ void AIVehicle::collectKey() {
     if (REffects::main) REffects::main->KeyCollect();
     GameController* gc = GameController::main;
     if (gc) gc->iskeycollected = true;
-    GameController::setKeysAvailable(GameController::KeysAvailable() + 1);
+    GameController::setKeysAvailable(
+        engine::mathf::saturatingAdd(GameController::KeysAvailable(), 1));
     GameController::SaveCurrentTime();
     engine::GameObject* effect = nullptr;
     if (gc && gc->keycollecteffect) {

@@ -192,6 +192,10 @@ void GameController::Update() {
 
 void GameController::OvertakePass() {
     const int n = std::min<int>(vehlen, static_cast<int>(_vehicles.size()));
+    neighbours_.reset(n);
+    for (int i = 0; i < n; ++i) {
+        neighbours_.place(i, _vehicles[static_cast<size_t>(i)]->transform().position());
+    }
     for (int id = 0; id < n; ++id) {
         AIVehicle* v = _vehicles[static_cast<size_t>(id)];
         int diff = Player::currentid - v->targetid;
@@ -206,7 +210,7 @@ void GameController::OvertakePass() {
                 availablefuel = std::min(availablefuel + 10.0f, 100.0f);
                 levelgainedcoins += 10;
                 if (_ui) _ui->UpdateCoins();
-                setM2_OvertakeCount(M2_OvertakeCount() + 1);
+                setM2_OvertakeCount(engine::mathf::saturatingAdd(M2_OvertakeCount(), 1));
                 if (auto* audio = audioOf(this)) audio->PlayVehiclePassCoins();
                 if (_ui && _ui->fueltank)
                     if (auto* tw = _ui->fueltank->getComponent<RUITweener>()) tw->AnimateSet();
@@ -222,6 +226,8 @@ void GameController::OvertakePass() {
             if (diff >= 5 && diff <= 49 && v->isrunning) {
                 v->IsInPlayerDirection = id % 2 == 0;
                 ReSpawnAIVehicle(id);
+                // Later vehicles of this pass see it where it was sent.
+                neighbours_.place(id, v->transform().position());
             }
         }
         if (!v->IsInPlayerDirection) continue;
@@ -235,26 +241,36 @@ void GameController::OvertakePass() {
         const engine::Vector3 bodyForward =
             v->localcar ? v->localcar->forward() : v->transform().forward();
         const engine::Vector3 ownForward = v->transform().forward();
-        for (int i = 0; i < n; ++i) {
-            if (i == id) continue;
+        // Every neighbour that counts is closer than the grid's cell size, so only the cells
+        // around the vehicle are searched. Equal distances go to the lower index, as a scan
+        // in index order would pick.
+        const auto closer = [](float d, int i, float best, int bestIdx) {
+            return d < best || (d == best && bestIdx >= 0 && i < bestIdx);
+        };
+        int oncomingIdx = -1;
+        neighbours_.forEachNear(vp, [&](int i) {
+            if (i == id) return;
             AIVehicle* o = _vehicles[static_cast<size_t>(i)];
             engine::Vector3 r = o->transform().position() - vp;
             float d = r.sqrMagnitude();
             if (o->IsInPlayerDirection) {
                 if (d < 3600) {
-                    if (engine::Vector3::dot(r, bodyForward) > 0 && d < frontBest) {
+                    if (engine::Vector3::dot(r, bodyForward) > 0 &&
+                        closer(d, i, frontBest, frontIdx)) {
                         frontIdx = i;
                         frontBest = d;
                     }
-                    if (d < nearBest) {
+                    if (closer(d, i, nearBest, nearIdx)) {
                         nearIdx = i;
                         nearBest = d;
                     }
                 }
-            } else if (engine::Vector3::dot(r, ownForward) > 0 && d < oncomingBest) {
+            } else if (engine::Vector3::dot(r, ownForward) > 0 &&
+                       closer(d, i, oncomingBest, oncomingIdx)) {
+                oncomingIdx = i;
                 oncomingBest = d;
             }
-        }
+        });
         if (frontIdx >= 0) v->oppositevehicle = _vehicles[static_cast<size_t>(frontIdx)];
         // Index 0 is never recorded as the nearest vehicle (it can be the one ahead).
         if (nearIdx >= 1) v->nearestvehicle = _vehicles[static_cast<size_t>(nearIdx)];
@@ -328,7 +344,7 @@ void GameController::NormalLevelStep() {
         spdlog::info("Current Mission Id:{}", m);
         invoke("ShowLevelComplete", 1.0f);
         islevelcomplete = true;
-        setM3_LevelCompleteCount(M3_LevelCompleteCount() + 1);
+        setM3_LevelCompleteCount(engine::mathf::saturatingAdd(M3_LevelCompleteCount(), 1));
         if (auto* hub = PluginManager::Instance)
             hub->SetReachedPage("LC_page_L_" + std::to_string(m));
         return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "race/neighbour_grid.hpp"
 
 class Player;
 class AIVehicle;
@@ -75,6 +76,9 @@ class GameController : public engine::Behaviour {
     void OnDestroy() override;
 
   private:
+    // The overtake pass's neighbour search: same-direction neighbours count within 60 units,
+    // oncoming ones within sqrt(100000), so cells are a little wider than the larger.
+    NeighbourGrid neighbours_{320.0f};
     void OvertakePass();
     void FrontVehicleSearch();
     void NormalLevelStep();
@@ -90,6 +94,8 @@ class GameController : public engine::Behaviour {
     static void setRank(int v);
     static int RankRateDispId();
     static void setRankRateDispId(int v);
+    // The highest mission id the game keeps; larger stored values read as this one.
+    static constexpr int kMaxMissionId = 999998;
     static int CurrentMissionId();
     static void setCurrentMissionId(int v);
     static int SelectedVehicle();

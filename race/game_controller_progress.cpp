@@ -1,6 +1,7 @@
 // The race controller's lasting progress: static accessors over the device store.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -45,7 +46,6 @@ LR_INT_PROPERTY(Coins, setCoins, "GCOins", 0)
 LR_INT_PROPERTY(KeysAvailable, setKeysAvailable, "GKeys", 0)
 LR_INT_PROPERTY(Rank, setRank, "HDRank", 350)
 LR_INT_PROPERTY(RankRateDispId, setRankRateDispId, "HDRate", 0)
-LR_INT_PROPERTY(CurrentMissionId, setCurrentMissionId, "CMissionId", 0)
 LR_INT_PROPERTY(SelectedVehicle, setSelectedVehicle, "SVeh", 1)
 LR_INT_PROPERTY(playertrack, setplayertrack, "CTrack", 1)
 LR_INT_PROPERTY(M1_TargetCount, setM1_TargetCount, "M1St", 1)
@@ -55,6 +55,16 @@ LR_INT_PROPERTY(M2_OvertakeTotal, setM2_OvertakeTotal, "M2Stotal", 3)
 LR_INT_PROPERTY(M3_LevelCompleteCount, setM3_LevelCompleteCount, "M3St", 0)
 LR_INT_PROPERTY(M3_LevelCompleteTotal, setM3_LevelCompleteTotal, "M3Stotal", 2)
 #undef LR_INT_PROPERTY
+
+// Level numbers, map nodes and targets are computed from the mission id, so a stored value
+// outside what the game can reach (a hand-edited or damaged store) is read as the nearest one
+// it can.
+int GameController::CurrentMissionId() {
+    return std::clamp(Prefs::getInt("CMissionId", 0), 0, kMaxMissionId);
+}
+void GameController::setCurrentMissionId(int v) {
+    Prefs::setInt("CMissionId", std::clamp(v, 0, kMaxMissionId));
+}
 
 bool GameController::VibrateMode() {
     return Prefs::getString("HWR_V", "1") == "1";

@@ -247,6 +247,9 @@ void UIManager::ShowMenu() {
     playButtonSound();
     stopAllCoroutines();
     cancelInvoke();
+    // Every way back to the menu ends a level's result flow or a menu page: the progress is
+    // settled, so it is kept as the copy an unreadable store is restored from.
+    engine::Prefs::keepLastGood();
     engine::SceneManager::loadScene(engine::SceneManager::activeScene().name);
 }
 

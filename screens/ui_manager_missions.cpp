@@ -91,9 +91,11 @@ void UIManager::OnClaimLevelClick(int id) {
         const int t = GameController::M3_LevelCompleteTotal();
         GameController::setM3_LevelCompleteTotal(nextTarget(s.levelTargetNext, t, t));
         page = "missions_page_completelevels";
-        GameController::setCoins(GameController::Coins() + s.missionReward);
+        GameController::setCoins(
+            engine::mathf::saturatingAdd(GameController::Coins(), s.missionReward));
     } else if (id == 1) {
-        GameController::setCoins(GameController::Coins() + s.missionReward);
+        GameController::setCoins(
+            engine::mathf::saturatingAdd(GameController::Coins(), s.missionReward));
         const int t = GameController::M1_TargetCount();
         GameController::setM1_TargetCount(nextTarget(s.vehicleTargetNext, t, s.vehicleTargetFirst));
         GameController::setM1_PreVehicleCount(GameController::GetVehicleUnlockCount());
@@ -106,7 +108,8 @@ void UIManager::OnClaimLevelClick(int id) {
                              : nextTarget(s.overtakeTargetNext, t, t);
         GameController::setM2_OvertakeTotal(next);
         page = "missions_page_overtakevehicles";
-        GameController::setCoins(GameController::Coins() + s.missionReward);
+        GameController::setCoins(
+            engine::mathf::saturatingAdd(GameController::Coins(), s.missionReward));
     } else {
         ShowMissionsPopup();
         return;

@@ -22,7 +22,8 @@ void payVideoCoins(const engine::Ref<UIManager>& asker, bool rewarded) {
         spdlog::info("video coins: the video ended after its level was left; nothing paid");
         return;
     }
-    GameController::setCoins(GameController::Coins() + ui->pageSettings.videoCoins);
+    GameController::setCoins(
+        engine::mathf::saturatingAdd(GameController::Coins(), ui->pageSettings.videoCoins));
     ui->UpdateCoins();
     if (PluginManager::Instance) PluginManager::Instance->ShowToast("Added Coins Successfully");
 }
@@ -143,7 +144,8 @@ void UIManager::OnWatchVideo4Keys() {
 }
 
 void UIManager::OnWatchVideo4KeysSuccess() {
-    GameController::setKeysAvailable(GameController::KeysAvailable() + pageSettings.videoKeys);
+    GameController::setKeysAvailable(
+        engine::mathf::saturatingAdd(GameController::KeysAvailable(), pageSettings.videoKeys));
     ActivateIngameKey(GameController::KeysAvailable());
     setShown(nothanks, false);
     setShown(watchvid, false);

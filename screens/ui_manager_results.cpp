@@ -27,7 +27,7 @@ void UIManager::LevelComplete() {
     pulse(LCRewardbtn);
     if (GameController::isbonuslevel) setText(LevelName, "BONUS LEVEL");
     const int gained = GameController::main ? GameController::main->levelgainedcoins : 0;
-    setText(LCCoins, std::to_string(GameController::Coins() + gained));
+    setText(LCCoins, std::to_string(engine::mathf::saturatingAdd(GameController::Coins(), gained)));
     playClip("complete");
     ReportPage("LC_page");
     ShowLCAd();
@@ -54,7 +54,8 @@ void UIManager::ShowLFAd() {
 void UIManager::OnClaimClick() {
     if (islcclick) return;
     if (GameController* gc = GameController::main)
-        GameController::setCoins(GameController::Coins() + gc->levelgainedcoins);
+        GameController::setCoins(
+            engine::mathf::saturatingAdd(GameController::Coins(), gc->levelgainedcoins));
     setShown(levelcompleteparticle, true);
     playCashCollectSound();
     invoke("ContinueFromLC", kCollectSeconds);
@@ -82,7 +83,8 @@ void UIManager::DoubleRewardSuccess() {
     // video that ends after the plain payout was collected pays nothing more.
     if (islcclick) return;
     const int gained = GameController::main ? GameController::main->levelgainedcoins : 0;
-    const int total = GameController::Coins() + 2 * gained;
+    const int total = engine::mathf::saturatingAdd(GameController::Coins(),
+                                                   2 * static_cast<std::int64_t>(gained));
     AddLCCoins(total, total);
     GameController::setCoins(total);
     setText(LCCoins, std::to_string(GameController::Coins()));

@@ -17,6 +17,10 @@ struct BadLine {
     std::vector<std::string> mentions;  // what the message must name
 };
 
+void PrintTo(const BadLine& line, std::ostream* os) {
+    for (const std::string& a : line.args) *os << "'" << a << "' ";
+}
+
 class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(BadCommandLine, IsRefusedWithTheFlagTheValueAndTheAcceptedValues) {

@@ -32,6 +32,10 @@ struct FailedRun {
     std::string reason;  // part of the message on stderr
 };
 
+void PrintTo(const FailedRun& run, std::ostream* os) {
+    *os << run.name;
+}
+
 class FailedOutput : public ::testing::TestWithParam<FailedRun> {};
 
 TEST_P(FailedOutput, ExitsNonZeroWithTheReason) {

@@ -348,6 +348,85 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideAndReplaced) {
     }
 }
 
+TEST_F(StoreTest, AnUnreadableStoreIsRestoredFromTheLastGoodCopy) {
+    const std::pair<const char*, std::function<void(const fs::path&)>> damages[] = {
+        {"random bytes", [](const fs::path& f) { writeBytes(f, randomBytes(8192, 6)); }},
+        {"header then garbage",
+         [](const fs::path& f) {
+             writeBytes(f, std::string("SQLite format 3\0", 16) + randomBytes(4080, 7));
+         }},
+        {"truncated", [](const fs::path& f) { writeBytes(f, readBytes(f).substr(0, 100)); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        {
+            Store store(file());
+            store.setInt("GCOins", 100);
+            store.setString("VLockss", "0011");
+            ASSERT_TRUE(store.keepLastGood());
+            store.setInt("GCOins", 150);  // after the copy: lost with the damaged file
+        }
+        damage(file());
+        LogCapture log;
+        {
+            Store store(file());
+            EXPECT_TRUE(store.persistent());
+            EXPECT_EQ(store.getInt("GCOins"), 100);
+            EXPECT_EQ(store.getString("VLockss"), "0011");
+            store.setInt("GCOins", 120);
+        }
+        EXPECT_NE(log.text().find("restored the last good copy"), std::string::npos) << log.text();
+        EXPECT_EQ(movedAside().size(), 1u) << "the damaged file is kept aside";
+        EXPECT_EQ(Store(file()).getInt("GCOins"), 120) << "the restored store takes writes";
+    }
+}
+
+TEST_F(StoreTest, AnUnreadableLastGoodCopyStartsAFreshStore) {
+    {
+        Store store(file());
+        store.setInt("GCOins", 100);
+        ASSERT_TRUE(store.keepLastGood());
+    }
+    writeBytes(file(), randomBytes(4096, 8));
+    writeBytes(fs::path(file().string() + ".last-good"), randomBytes(4096, 9));
+    LogCapture log;
+    Store store(file());
+    EXPECT_TRUE(store.persistent());
+    EXPECT_TRUE(store.all().empty());
+    EXPECT_NE(log.text().find("unusable too"), std::string::npos) << log.text();
+}
+
+TEST_F(StoreTest, AStoreThatCanOnlyBeReadRunsInMemoryAndLeavesTheFileAlone) {
+    // Byte 18 of the header is the file format's write version; SQLite opens files with a
+    // version it does not know for reading only.
+    for (const int version : {3, 100, 255}) {
+        SCOPED_TRACE(version);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        {
+            Store store(file());
+            store.setInt("GCOins", 5);
+        }
+        std::string bytes = readBytes(file());
+        bytes[18] = static_cast<char>(version);
+        writeBytes(file(), bytes);
+        LogCapture log;
+        {
+            Store store(file());
+            EXPECT_FALSE(store.persistent());
+            EXPECT_NE(store.problem().find("can only be read"), std::string::npos)
+                << store.problem();
+            store.setInt("GCOins", 9);
+            EXPECT_EQ(store.getInt("GCOins"), 9) << "the session runs on in memory";
+        }
+        EXPECT_NE(log.text().find("[error]"), std::string::npos);
+        EXPECT_TRUE(hasBytes(file(), bytes));
+        EXPECT_TRUE(movedAside().empty());
+    }
+}
+
 TEST_F(StoreTest, WriteAheadLogOfUnreadableFileMovesWithIt) {
     const std::string mainBytes = randomBytes(4096, 4);
     const std::string walBytes = randomBytes(3000, 5);

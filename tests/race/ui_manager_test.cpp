@@ -191,6 +191,32 @@ TEST_F(ScreensTest, LevelMapByHowTheLevelWasReached) {
     }
 }
 
+TEST_F(ScreensTest, StoredMissionIdsTheMapCannotShowAreClamped) {
+    // A damaged or hand-edited store: the level number, the map nodes and the marker walk are
+    // all computed from this value.
+    const std::pair<int, int> cases[] = {
+        {2147483647, GameController::kMaxMissionId},
+        {2147483646, GameController::kMaxMissionId},
+        {-5, 0},
+        {-2147483647 - 1, 0},
+    };
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored);
+        UIManager::mlevelno = 2;
+        UIManager::statuscheck = 1;  // back from a completed level: the marker walks
+        engine::Prefs::setInt("CMissionId", stored);
+        sceneName = "Level" + std::to_string(++loads);
+        engine::SceneManager::registerScene(sceneName, [this] { build(); });
+        engine::SceneManager::loadScene(sceneName);
+        rt.step();
+        EXPECT_EQ(GameController::CurrentMissionId(), shown);
+        runSeconds(4.5f);
+        EXPECT_TRUE(ui->gameplaystart);
+        EXPECT_EQ(ui->startlevel->text, std::to_string(shown + 1));
+        EXPECT_EQ(ui->targetlevel->text, std::to_string(shown + 2));
+    }
+}
+
 TEST_F(ScreensTest, PageSwitcherShowsOnePageAndPlaysTheButtonSound) {
     load(1);
     EXPECT_EQ(activePages(), std::vector<int>{UIManager::kMenu}) << "the menu opens at load";
