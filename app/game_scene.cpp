@@ -8,6 +8,7 @@
 #include "app/service_pages.hpp"
 #include "engine/components.hpp"
 #include "engine/engine.hpp"
+#include "engine/json_file.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui_document.hpp"
 #include "presentation/audio_controller.hpp"
@@ -149,24 +150,32 @@ GameObject* buildCanvas(const GameContent::UiDocuments& docs) {
 GameObject* buildTutorialTemplate(const nlohmann::json& doc) {
     GameObject* help = GameObject::createTemplate("Tutorial");
     GameObject* hint = GameObject::create("Hint", &help->transform());
-    const nlohmann::json h = doc.value("hint", nlohmann::json::object());
+    constexpr const char* kSource = "ui/tutorial.json";
+    const nlohmann::json& h = engine::JsonFields(doc, kSource).object("hint");
+    const engine::JsonFields hintFields(h, kSource);
     Vector3 offset{0, -2.4f, 8};
-    if (auto o = h.find("offset"); o != h.end() && o->is_array() && o->size() == 3)
-        offset = {(*o)[0].get<float>(), (*o)[1].get<float>(), (*o)[2].get<float>()};
+    if (const nlohmann::json& o = hintFields.array("offset");
+        o.size() == 3 && o[0].is_number() && o[1].is_number() && o[2].is_number()) {
+        offset = {o[0].get<float>(), o[1].get<float>(), o[2].get<float>()};
+    } else if (h.contains("offset")) {
+        spdlog::error("{}: \"offset\" should be a list of 3 numbers; using the built-in value",
+                      kSource);
+    }
     hint->transform().localPosition = offset;
-    nlohmann::json lines = h.value("lines", nlohmann::json::array());
-    if (!lines.is_array() || lines.empty())
+    nlohmann::json lines = hintFields.array("lines");
+    if (lines.empty())
         lines = nlohmann::json::array({{{"text", "HOLD TO OVERTAKE"}, {"size", 0.5}}});
-    const float spacing = h.value("spacing", 0.7f);
+    const float spacing = hintFields.number("spacing", 0.7f, -100.0f, 100.0f);
     float y = 0;
     for (const auto& l : lines) {
         if (!l.is_object()) continue;
-        GameObject* line = GameObject::create("Line", &hint->transform());
-        line->transform().localPosition = {0, y, 0};
-        auto* tm = line->addComponent<engine::TextMesh>();
-        tm->text = l.value("text", "");
-        tm->characterSize = l.value("size", 0.5f);
-        tm->color = engine::ui::parseColor(l.value("color", "#ffffff"));
+        const engine::JsonFields line(l, kSource);
+        GameObject* obj = GameObject::create("Line", &hint->transform());
+        obj->transform().localPosition = {0, y, 0};
+        auto* tm = obj->addComponent<engine::TextMesh>();
+        tm->text = line.text("text", "");
+        tm->characterSize = line.number("size", 0.5f, 0.0f, 100.0f);
+        tm->color = engine::ui::parseColor(line.text("color", "#ffffff"));
         y -= spacing;
     }
     // The overlay starts at nothing; the scale the screens give it reaches its texts from the
@@ -192,10 +201,11 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
         page->setActive(false);
         ui->Screens.push_back(page);
     }
-    ui->privacyPolicyUrl = docs.links.value("privacy_policy", "");
+    const engine::JsonFields links(docs.links, "ui/links.json");
+    ui->privacyPolicyUrl = links.text("privacy_policy", "");
     if (!currentStartup().privacyPolicyLink.empty())
         ui->privacyPolicyUrl = currentStartup().privacyPolicyLink;
-    ui->moreGamesUrl = docs.links.value("more_games", "");
+    ui->moreGamesUrl = links.text("more_games", "");
     ui->privacyPolicyText = docs.privacyPolicy;
     ui->BindPages();
     attachPageBackKeys(ui->gameObject());

@@ -199,8 +199,10 @@ Store::OpenResult Store::tryOpen(const std::string& name, std::string& reason) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     {
-        // The first statement that reads the file: a file that is not SQLite fails here.
-        Statement check(db_, "PRAGMA quick_check");
+        // The first statement that reads the file: a file that is not SQLite fails here. The
+        // full check also finds keys out of order, which the quick one passes although a
+        // lookup then misses stored values and a write adds a second row for the same key.
+        Statement check(db_, "PRAGMA integrity_check(1)");
         const bool row = check.step();
         if (check.failed()) return fail(check.code(), "cannot read it");
         std::string result = row ? check.text(0) : std::string();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,7 +33,9 @@ inline const std::filesystem::path& scratch() {
 }
 
 // Log lines would drown the fuzzer's own output; errors still count as handled input.
+// LANERUSH_FUZZ_LOG=1 keeps them, to see why an input failed.
 inline void quietLog() {
+    if (const char* keep = std::getenv("LANERUSH_FUZZ_LOG"); keep && *keep == '1') return;
     spdlog::set_level(spdlog::level::off);
 }
 

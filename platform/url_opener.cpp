@@ -105,7 +105,61 @@ bool UrlOpener::isAllowed(std::string_view url) {
         return false;  // no host
     for (unsigned char c : url)
         if (!isUriChar(c)) return false;
+    // The authority runs to the first '/', '?' or '#'. It must name a host; user names and
+    // passwords are refused (they make a link look like another site's).
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return false;
+    std::string_view host = authority;
+    std::string_view port;
+    bool hasPort = false;
+    if (host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos || close == 1) return false;
+        port = host.substr(close + 1);
+        host = host.substr(1, close - 1);
+        if (!port.empty() && port.front() != ':') return false;
+        hasPort = !port.empty();
+        if (hasPort) port.remove_prefix(1);
+        for (char c : host)
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+    } else {
+        if (const auto colon = host.find(':'); colon != std::string_view::npos) {
+            hasPort = true;
+            port = host.substr(colon + 1);
+            host = host.substr(0, colon);
+        }
+        if (host.empty() || host.find_first_not_of('.') == std::string_view::npos) return false;
+        for (char c : host) {
+            const auto u = static_cast<unsigned char>(c);
+            if (!std::isalnum(u) && c != '-' && c != '.' && c != '_' && u < 0x80) return false;
+        }
+    }
+    if (hasPort) {
+        if (port.empty() || port.size() > 5) return false;
+        unsigned value = 0;
+        for (char c : port) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (value == 0 || value > 65535) return false;
+    }
     return true;
+}
+
+std::string UrlOpener::escapeForLog(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '\\') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool UrlOpener::isPackageId(std::string_view id) {
@@ -124,7 +178,7 @@ std::optional<std::string> UrlOpener::webAddress(std::string_view link) {
             spdlog::warn(
                 "url opener: '{}' is not a package id (letters, digits, '.', '_'); "
                 "store page not opened",
-                id);
+                escapeForLog(id));
             return std::nullopt;
         }
         return storeWebBase() + "/apps/details?id=" + std::string(id);
@@ -139,7 +193,8 @@ std::optional<std::string> UrlOpener::webAddress(std::string_view link) {
     }
     if (startsWithNoCase(link, "https://") || startsWithNoCase(link, "http://"))
         return std::string(link);
-    spdlog::warn("url opener: refusing '{}' (only http, https and store links)", link);
+    spdlog::warn("url opener: refusing '{}' (only http, https and store links)",
+                 escapeForLog(link));
     return std::nullopt;
 }
 
@@ -156,9 +211,9 @@ bool UrlOpener::open(const std::string& link) {
     if (!url) return false;
     if (!isAllowed(*url)) {
         spdlog::warn(
-            "url opener: refusing to open '{}' (only http and https addresses made of "
-            "URI characters)",
-            *url);
+            "url opener: refusing to open '{}' (only http and https addresses with a host "
+            "name, made of URI characters)",
+            escapeForLog(*url));
         return false;
     }
     const std::vector<std::string> args{settings().program, *url};

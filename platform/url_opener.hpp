@@ -20,9 +20,13 @@ class UrlOpener {
     // slash); returns whether it started.
     using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
 
-    // True for an address with an allowed scheme (http, https), a host, and only characters
-    // that may stand in a URI (no spaces, controls, quotes, backticks, backslashes, braces).
+    // True for an address with an allowed scheme (http, https), a host name (or an address
+    // in brackets), an optional port from 1 to 65535, no user name or password, and only
+    // characters that may stand in a URI (no spaces, controls, quotes, backticks,
+    // backslashes, braces).
     static bool isAllowed(std::string_view url);
+    // The text with control characters and backslashes written as \xNN, for log lines.
+    static std::string escapeForLog(std::string_view text);
     // True for a package id made of letters, digits, dots and underscores, starting with a
     // letter ("com.example.game").
     static bool isPackageId(std::string_view id);

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/components.hpp"
+#include "engine/json_file.hpp"
 #include "presentation/apprec_text.hpp"
 #include "presentation/auto_hide.hpp"
 #include "presentation/move_me_effect_ui.hpp"
@@ -23,9 +24,11 @@ engine::GameObject* lookUp(engine::GameObject* root, const json& path) {
     return t ? t->gameObject() : nullptr;
 }
 
+constexpr const char* kSource = "ui/animators.json";
+
+// Times, angles and offsets: any number of a sane size.
 float number(const json& j, const char* key, float fallback) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<float>() : fallback;
+    return engine::JsonFields(j, kSource).number(key, fallback, -1e6f, 1e6f);
 }
 
 engine::Vector3 vec3(const json& j, const char* key, engine::Vector3 fallback) {
@@ -83,7 +86,7 @@ void addRuiTweener(engine::GameObject* root, engine::GameObject* o, const json& 
         Targets t;
         t.twobject = e.contains("object") ? lookUp(root, e["object"]) : o;
         if (!t.twobject) continue;
-        const std::string kind = e.value("animtype", "scaleto");
+        const std::string kind = engine::JsonFields(e, kSource).text("animtype", "scaleto");
         if (kind == "scaleto") {
             t.animtype = Targets::Animtype::scaleto;
         } else if (kind == "moveto") {
@@ -103,16 +106,17 @@ void addRuiTweener(engine::GameObject* root, engine::GameObject* o, const json& 
         if (auto l = e.find("loop"); l != e.end() && l->is_string()) {
             if (auto lt = engine::loopFromName(l->get<std::string>())) t.looptype = *lt;
         }
-        t.islocal = e.value("local", false);
+        t.islocal = engine::JsonFields(e, kSource).flag("local", false);
         r->targetset.push_back(t);
     }
 }
 
 void addVideo(engine::GameObject* root, engine::GameObject* o, const json& s) {
     auto* player = o->addComponent<VideoPlayer>();
-    player->clip = s.value("clip", "");
-    player->texture = s.value("texture", "");
-    player->available = s.value("available", true);
+    const engine::JsonFields fields(s, kSource);
+    player->clip = fields.text("clip", "");
+    player->texture = fields.text("texture", "");
+    player->available = fields.flag("available", true);
     player->prepareSeconds = number(s, "prepareSeconds", player->prepareSeconds);
     auto* v = o->addComponent<VideoPlayerScript>();
     v->player = player;

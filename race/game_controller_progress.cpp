@@ -27,6 +27,16 @@ std::string lockString() {
     return Prefs::getString(kLockKey, GameController::kDefaultLockString);
 }
 
+// Whether a packed date-time lies within what UnpackDateTime can turn into nanoseconds since
+// 1970 without overflow.
+bool fitsUnixNanos(std::int64_t packed) {
+    std::int64_t ticks = packed & kTicksMask;
+    if (ticks > kTicksCeiling - kTicksPerDay) ticks -= kTicksCeiling;
+    std::int64_t sinceEpoch = 0, nanos = 0;
+    return !__builtin_sub_overflow(ticks, kUnixEpochTicks, &sinceEpoch) &&
+           !__builtin_mul_overflow(sinceEpoch, std::int64_t{100}, &nanos);
+}
+
 std::int64_t nowUnixNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -120,12 +130,15 @@ std::chrono::nanoseconds GameController::GetTimeDifference() {
     std::string text = Prefs::getString(kTimeKey);
     std::int64_t packed = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), packed);
-    if (ec != std::errc{} || end != text.data() + text.size()) {
+    // Only dates whose distance from now fits 64-bit nanoseconds are measured.
+    std::int64_t elapsed = 0;
+    if (ec != std::errc{} || end != text.data() + text.size() || !fitsUnixNanos(packed) ||
+        __builtin_sub_overflow(nowUnixNanos(), UnpackDateTime(packed), &elapsed)) {
         spdlog::error("GameDateSav holds '{}', not a packed date-time; treating it as never saved",
                       text);
         return std::chrono::nanoseconds{0};
     }
-    return std::chrono::nanoseconds{nowUnixNanos() - UnpackDateTime(packed)};
+    return std::chrono::nanoseconds{elapsed};
 }
 
 // ---- run-time statics ----

@@ -24,8 +24,8 @@ Vector3 roadDirection(int id) {
     return up[(i + 1) % n] - up[i];
 }
 
-int wrapIndex(int id, int n) {
-    return ((id % n) + n) % n;
+int wrapIndex(long long id, int n) {
+    return static_cast<int>(((id % n) + n) % n);
 }
 
 }  // namespace
@@ -127,8 +127,9 @@ void ReUsePooler::InitRaceBoundaryPoints() {
                 target = GameController::main->CurrentLevelTarget();
             else
                 spdlog::error("roadside: no race controller; the finish stands at the start");
-            const size_t at = static_cast<size_t>(wrapIndex(target + 2, n));
-            const size_t next = static_cast<size_t>(wrapIndex(target + 3, n));
+            // The target comes from level data: it is widened before the markers' offsets.
+            const size_t at = static_cast<size_t>(wrapIndex(target + 2LL, n));
+            const size_t next = static_cast<size_t>(wrapIndex(target + 3LL, n));
             endpoint->transform().setPosition(up[at]);
             endpoint->transform().setForward(up[next] - up[at]);
         }

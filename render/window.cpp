@@ -13,9 +13,39 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
 #include "render/ui_renderer.hpp"
 
 namespace render {
+
+namespace {
+
+// Sanitizer builds only: Mesa's driver keeps a few blocks until the process ends and unloads
+// itself before the leak check runs, which then cannot tell its blocks from ours. Keeping the
+// driver's libraries loaded lets tests/lsan.supp name them, and nothing else is suppressed.
+void keepGraphicsDriverLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libLLVM") || std::strstr(name, "_mesa.so"))) {
+                // A second reference that is never dropped; RTLD_NODELETE pins the library.
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
+}  // namespace
 
 bool Window::hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -71,6 +101,7 @@ bool Window::open(const WindowSettings& s, std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    keepGraphicsDriverLoaded();
     if (SDL_GL_SetSwapInterval(s.vsync ? 1 : 0) != 0 && s.vsync)
         spdlog::info("window: no vsync ({})", SDL_GetError());
     if (epoxy_gl_version() < 33) {

@@ -42,6 +42,18 @@ void read(const json& doc, const char* key, T& out, const std::string& file) {
     }
 }
 
+// A price, reward or count: a whole number of 0 or more.
+void readCount(const json& doc, const char* key, int& out, const std::string& file) {
+    int v = out;
+    read(doc, key, v, file);
+    if (v < 0) {
+        spdlog::error("page settings: {} '{}' is {}, below 0; keeping the built-in value {}", file,
+                      key, v, out);
+        return;
+    }
+    out = v;
+}
+
 // {"3": 5, ...} into a map of targets.
 void readTargets(const json& doc, const char* key, std::map<int, int>& out,
                  const std::string& file) {
@@ -70,7 +82,7 @@ void readOffer(const json& doc, const char* key, VehicleOffer& out, const std::s
         return;
     }
     VehicleOffer v = out;
-    read(o, "price", v.price, file);
+    readCount(o, "price", v.price, file);
     read(o, "tested_vehicle", v.testedVehicle, file);
     read(o, "unlocked_vehicle", v.unlockedVehicle, file);
     out = v;
@@ -150,18 +162,18 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
                      "overtake_random_max", "level_target_next", "video_coins", "chest_prize_step",
                      "chest_prize_steps", "video_keys"},
                     f);
-        read(*w, "mission_reward", s.missionReward, f);
+        readCount(*w, "mission_reward", s.missionReward, f);
         readTargets(*w, "vehicle_target_next", s.vehicleTargetNext, f);
-        read(*w, "vehicle_target_first", s.vehicleTargetFirst, f);
+        readCount(*w, "vehicle_target_first", s.vehicleTargetFirst, f);
         readTargets(*w, "overtake_target_next", s.overtakeTargetNext, f);
-        read(*w, "overtake_random_from", s.overtakeRandomFrom, f);
-        read(*w, "overtake_random_min", s.overtakeRandomMin, f);
-        read(*w, "overtake_random_max", s.overtakeRandomMax, f);
+        readCount(*w, "overtake_random_from", s.overtakeRandomFrom, f);
+        readCount(*w, "overtake_random_min", s.overtakeRandomMin, f);
+        readCount(*w, "overtake_random_max", s.overtakeRandomMax, f);
         readTargets(*w, "level_target_next", s.levelTargetNext, f);
-        read(*w, "video_coins", s.videoCoins, f);
-        read(*w, "chest_prize_step", s.chestPrizeStep, f);
+        readCount(*w, "video_coins", s.videoCoins, f);
+        readCount(*w, "chest_prize_step", s.chestPrizeStep, f);
         read(*w, "chest_prize_steps", s.chestPrizeSteps, f);
-        read(*w, "video_keys", s.videoKeys, f);
+        readCount(*w, "video_keys", s.videoKeys, f);
         if (s.overtakeRandomMax < s.overtakeRandomMin) {
             spdlog::error(
                 "page settings: rewards.json overtake_random_max {} is below its min "

@@ -29,21 +29,13 @@ bool waitForLine(ChildProcess& child, const std::string& line, std::chrono::mill
     return false;
 }
 
-// Mesa's driver is unloaded before the leak check runs, so its blocks cannot be told apart
-// from ours by a suppression; the use-after-free checks stay on.
-std::map<std::string, std::optional<std::string>> windowEnvironment() {
-    auto env = quietEnvironment();
-    env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
-    return env;
-}
-
 class WindowQuit : public ::testing::TestWithParam<int> {};
 
 TEST_P(WindowQuit, SavesAndExitsZero) {
     DataFolder data;
     ChildProcess game(lanerush({"--data-dir", data.str(), "--size", "320x180", "--no-vsync",
                                 "--pref-str", "QuitProbe=kept"}),
-                      windowEnvironment());
+                      quietEnvironment());
     ASSERT_TRUE(game.started());
     // The window is open once its renderer is logged; the signal may still land while the
     // scene loads, which must quit just as cleanly.
@@ -60,6 +52,19 @@ TEST_P(WindowQuit, SavesAndExitsZero) {
             .code,
         0);
     EXPECT_EQ(nlohmann::json::parse(out).value("QuitProbe", ""), "kept");
+}
+
+TEST(Screenshot, ARunWritesItsPictureAndExitsZero) {
+    // In the sanitizer build this also checks that the graphics driver's own blocks, kept
+    // until the process ends, are the only ones left (tests/lsan.supp).
+    DataFolder data;
+    const auto png = data.path() / "shot.png";
+    std::string out, err;
+    const ProcessExit exit = runProcess(lanerush({"--screenshot", png.string(), "--frames", "2",
+                                                  "--size", "160x90", "--data-dir", data.str()}),
+                                        &out, &err, quietEnvironment());
+    EXPECT_TRUE(exit.exited && exit.code == 0) << exit.describe() << "\n" << err;
+    EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowQuit, ::testing::Values(SIGTERM, SIGINT),

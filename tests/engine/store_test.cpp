@@ -304,6 +304,18 @@ TEST_F(StoreTest, UnreadableFileIsMovedAsideAndReplaced) {
          }},
         {"kv table of another shape",
          [](const fs::path& f) { runSql(f, "CREATE TABLE kv(key TEXT PRIMARY KEY, value BLOB)"); }},
+        {"keys out of order",
+         [](const fs::path& f) {
+             {
+                 Store store(f);
+                 for (const char* k : {"GCOins", "KeyA", "KeyB", "VLockss"}) store.setInt(k, 1);
+             }
+             std::string bytes = readBytes(f);
+             const auto at = bytes.find("KeyA");
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at, 4, "KeyZ");  // now after KeyB in a list kept in key order
+             writeBytes(f, bytes);
+         }},
         {"another program's database",
          [](const fs::path& f) { runSql(f, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
         {"damaged page",

@@ -144,7 +144,11 @@ TEST_F(ProgressTest, SavedTimeIsThePackedLocalFormAndMeasuresElapsedTime) {
 }
 
 TEST_F(ProgressTest, UnreadableSavedTimeCountsAsNeverSaved) {
-    for (const char* bad : {"", "yesterday", "12abc", "99999999999999999999999"}) {
+    // The last ones are numbers whose ticks lie outside what nanoseconds since 1970 can hold
+    // in 64 bits (about the years 1678 to 2262), in either kind.
+    for (const char* bad : {"", "yesterday", "12abc", "99999999999999999999999",
+                            "9223372036854775807", "-9223372036854775808", "4611686018427387903",
+                            "-1", "0", "3155378975999999999", "-6917529027641081857"}) {
         engine::Prefs::setString("GameDateSav", bad);
         EXPECT_EQ(GC::GetTimeDifference().count(), 0) << bad;
     }

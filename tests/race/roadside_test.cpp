@@ -284,6 +284,11 @@ TEST_F(RoadsideTest, MarkersArePlacedAfterOneSecond) {
         {"wraps at the last point", {kPoints - 3}, 0, kPoints - 1, {0, 0, -1}},
         {"wraps to the start", {kPoints - 2}, 0, 0, {0, 0, 1}},
         {"beyond the road", {kPoints + 100}, 0, 102, {0, 0, 1}},
+        {"a target at the integer limit",
+         {2147483647},
+         0,
+         static_cast<int>((2147483647LL + 2) % kPoints),
+         {0, 0, 1}},
     };
     for (const auto& c : cases) {
         makeController(c.targets, c.mission);

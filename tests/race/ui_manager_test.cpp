@@ -15,6 +15,7 @@
 #include "presentation/audio_controller.hpp"
 #include "race/game_controller.hpp"
 #include "screens/ui_manager.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
 
 using engine::GameObject;
@@ -453,6 +454,16 @@ TEST_F(ScreensTest, ShowMenuReloadsTheSceneAndCancelsTheMapTimers) {
     EXPECT_EQ(GameController::main->_ui->currentscreen, UIManager::kMenu);
 }
 
+TEST_F(ScreensTest, RefusedAddressesAreLoggedWithControlCharactersEscaped) {
+    LogCapture log;
+    EXPECT_FALSE(platform::UrlOpener::open("https://a.test/\n[info] forged line\x1b[2J"));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("https://a.test/\\x0a[info] forged line\\x1b[2J"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\n[info] forged"), std::string::npos) << "no raw line break";
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+}
+
 TEST_F(ScreensTest, PrivacyPolicyOpensInTheGameOnAScrollableSheet) {
     load(1);
     ui->privacyPolicyText = "PRIVACY POLICY\n\nWhat the game keeps.\n" + std::string(3000, 'x');
@@ -493,6 +504,19 @@ TEST_F(ScreensTest, MoreGamesWithoutTheHubOpensOnlyWebAddresses) {
         {"https://example.com/\n--help", false},
         {"--help", false},
         {"", false},
+        {"https://@", false},
+        {"https://:80", false},
+        {"https://user:pass@example.com/", false},
+        {"https://user@example.com", false},
+        {"https://example.com@evil.test/", false},
+        {"https://example.com:8080/a", true},
+        {"https://example.com:0/", false},
+        {"https://example.com:99999/", false},
+        {"https://example.com:80x/", false},
+        {"https://[::1]:8080/", true},
+        {"https://[/", false},
+        {"https://./", false},
+        {"https://exa%mple.com/", false},
     };
     for (const Case& c : cases) {
         launched.clear();
