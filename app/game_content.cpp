@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <tuple>
 
 #include "engine/json_file.hpp"
@@ -150,7 +152,20 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
 
     if (auto levels = readJson(folder / "levels.json")) {
         try {
-            c.missiontargets = (*levels).at("missiontargets").get<std::vector<int>>();
+            // Level lengths in path points: whole numbers a road can hold. A float of any size
+            // or a negative length would not convert to a length safely.
+            constexpr int kMaxLevelTarget = 1000000;
+            std::vector<int> targets;
+            for (const auto& t : (*levels).at("missiontargets")) {
+                if (!t.is_number_integer() || t.get<std::int64_t>() < 1 ||
+                    t.get<std::int64_t>() > kMaxLevelTarget) {
+                    throw std::runtime_error("missiontargets holds " + t.dump() +
+                                             ", not a whole number from 1 to " +
+                                             std::to_string(kMaxLevelTarget));
+                }
+                targets.push_back(t.get<int>());
+            }
+            c.missiontargets = std::move(targets);
         } catch (const std::exception& e) {
             spdlog::error("content: levels.json has no usable missiontargets ({})", e.what());
         }

@@ -18,10 +18,10 @@ TEST(GameContentLoad, LongVehicleListsAreCutAtLoad) {
         bool logged;
     };
     const Case cases[] = {
-        {10000, 3, GameContent::kMaxTraffic, 3, true},
+        {1000, 3, GameContent::kMaxTraffic, 3, true},
         {GameContent::kMaxTraffic, GameContent::kMaxTrack2, GameContent::kMaxTraffic,
          GameContent::kMaxTrack2, false},
-        {5, 100000, 5, GameContent::kMaxTrack2, true},
+        {5, 1000, 5, GameContent::kMaxTrack2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.traffic);
@@ -39,7 +39,7 @@ TEST(GameContentLoad, LongVehicleListsAreCutAtLoad) {
         EXPECT_EQ(content.track2.size(), c.keptTrack2);
         EXPECT_EQ(log.text().find("are dropped") != std::string::npos, c.logged) << log.text();
         if (c.traffic > GameContent::kMaxTraffic) {
-            EXPECT_NE(log.text().find("lists 10000 traffic vehicles"), std::string::npos);
+            EXPECT_NE(log.text().find("lists 1000 traffic vehicles"), std::string::npos);
         }
     }
 }
