@@ -114,11 +114,6 @@ class PageOpener : public engine::Behaviour {
 
 }  // namespace
 
-bool isOpenablePage(const std::string& name) {
-    return std::any_of(std::begin(kOpenablePages), std::end(kOpenablePages),
-                       [&](const char* p) { return name == p; });
-}
-
 ServiceOptions& serviceOptions() {
     static ServiceOptions o;
     return o;

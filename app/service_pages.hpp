@@ -31,7 +31,12 @@ struct ServiceOptions {
 // Pages --open-page takes.
 inline constexpr const char* kOpenablePages[] = {"exit-dialog", "rate", "exit", "languages",
                                                  "language-list"};
-bool isOpenablePage(const std::string& name);
+// Inline, so the command line (and its fuzz target) needs nothing else of the service pages.
+inline bool isOpenablePage(const std::string& name) {
+    for (const char* p : kOpenablePages)
+        if (name == p) return true;
+    return false;
+}
 
 // Settings for the next runs (the command line sets them before the session starts).
 ServiceOptions& serviceOptions();
