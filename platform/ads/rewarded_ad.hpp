@@ -6,35 +6,22 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads/ad_event.hpp"
-#include "platform/ads/ad_network.hpp"
 #include "platform/ads/ad_types.hpp"
+#include "platform/ads/full_screen_ad.hpp"
 
 namespace platform::ads {
 
-class RewardedAd {
+class RewardedAd : public FullScreenAd {
   public:
     explicit RewardedAd(std::string adUnitId);
-    ~RewardedAd();
-    RewardedAd(const RewardedAd&) = delete;
-    RewardedAd& operator=(const RewardedAd&) = delete;
 
-    void load(const AdRequest& request);
-    bool isLoaded() const;
     void show();
-    const std::string& adUnitId() const;
 
-    AdEvent<>& loaded();
-    AdEvent<const AdError&>& failedToLoad();
-    AdEvent<>& opened();
-    AdEvent<const AdError&>& failedToShow();
     AdEvent<const Reward&>& earnedReward();
-    AdEvent<>& closed();
-
-    struct State;
 
   private:
-    std::shared_ptr<State> state_;
+    // Shared with the rewards in flight, like the rest of the ad's state.
+    std::shared_ptr<AdEvent<const Reward&>> earnedReward_;
 };
 
 }  // namespace platform::ads
