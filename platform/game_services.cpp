@@ -55,17 +55,11 @@ GameServices& GameServices::instance() {
 }
 
 void GameServices::post(std::function<void()> fn) {
-    std::lock_guard<std::mutex> g(lock_);
-    ready_.push_back(std::move(fn));
+    callbacks_.post(std::move(fn));
 }
 
 void GameServices::pump() {
-    std::deque<std::function<void()>> batch;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        batch.swap(ready_);
-    }
-    for (auto& fn : batch) fn();
+    callbacks_.pump();
 }
 
 std::filesystem::path GameServices::folder() const {
@@ -290,7 +284,7 @@ std::vector<GameServices::PageContent> GameServices::shownPages() const {
 
 void GameServices::reset() {
     std::lock_guard<std::mutex> g(lock_);
-    ready_.clear();
+    callbacks_.clear();
     authenticated_ = false;
     debugLog_ = false;
     policy_ = SignInStatus::Success;

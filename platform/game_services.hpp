@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/callback_queue.hpp"
 
 namespace platform {
 
@@ -87,7 +88,7 @@ class GameServices {
     std::filesystem::path cloudFile(const std::string& filename) const;
 
     mutable std::mutex lock_;
-    std::deque<std::function<void()>> ready_;
+    CallbackQueue callbacks_;
     bool authenticated_ = false;
     bool debugLog_ = false;
     SignInStatus policy_ = SignInStatus::Success;

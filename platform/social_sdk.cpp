@@ -43,8 +43,7 @@ std::filesystem::path SocialSdk::folder() const {
 }
 
 void SocialSdk::post(std::function<void()> fn) {
-    std::lock_guard<std::mutex> g(lock_);
-    ready_.push_back(std::move(fn));
+    callbacks_.post(std::move(fn));
 }
 
 void SocialSdk::pump() {
@@ -69,13 +68,7 @@ void SocialSdk::pump() {
         });
         it = graph_.erase(it);
     }
-    // Callbacks posted while these run wait for the next pump.
-    std::deque<std::function<void()>> batch;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        batch.swap(ready_);
-    }
-    for (auto& fn : batch) fn();
+    callbacks_.pump();
 }
 
 void SocialSdk::Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideUnity) {
@@ -278,7 +271,7 @@ void SocialSdk::setShareOutcome(ShareResult result) {
 
 void SocialSdk::reset() {
     std::lock_guard<std::mutex> g(lock_);
-    ready_.clear();
+    callbacks_.clear();
     initialized_ = false;
     shareMode_ = ShareDialogMode::Automatic;
     graphBase_.clear();

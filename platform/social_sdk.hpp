@@ -13,7 +13,6 @@
 // panel) or, headless, by policy.
 #pragma once
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "engine/net.hpp"
+#include "platform/callback_queue.hpp"
 
 namespace platform {
 
@@ -96,7 +96,7 @@ class SocialSdk {
     std::optional<AccessToken> loadToken() const;
 
     mutable std::mutex lock_;
-    std::deque<std::function<void()>> ready_;
+    CallbackQueue callbacks_;
     bool initialized_ = false;
     ShareDialogMode shareMode_ = ShareDialogMode::Automatic;
     std::string graphBase_;
