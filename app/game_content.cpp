@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <tuple>
 
 #include "engine/json_file.hpp"
@@ -26,33 +25,32 @@ std::optional<json> readJson(const std::filesystem::path& file) {
         spdlog::error("content: {} is not valid JSON ({})", file.string(), f.error);
         return std::nullopt;
     }
+    if (!f.doc.is_object()) {
+        spdlog::error("content: {} is not a JSON object; using the built-in values", file.string());
+        return std::nullopt;
+    }
     return std::move(f.doc);
 }
 
-engine::Color colorOf(const json& j, const char* key, engine::Color fallback) {
-    if (!j.contains(key) || !j[key].is_string()) return fallback;
-    return engine::Color::fromHex(j[key].get<std::string>().c_str());
-}
+// Vehicle dimensions and camera offsets in units; speed factors relative to the player's full
+// speed.
+constexpr float kMaxSize = 100;
+constexpr float kMaxOffset = 1000;
+constexpr float kMaxSpeedFactor = 10;
 
-engine::Vector3 vec3Of(const json& j, engine::Vector3 fallback) {
-    if (!j.is_array() || j.size() != 3) return fallback;
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-}
-
-std::vector<VehicleSpec> vehiclesOf(const json& list) {
+std::vector<VehicleSpec> vehiclesOf(const engine::JsonFields& doc, const char* key) {
     std::vector<VehicleSpec> out;
-    if (!list.is_array()) return out;
-    for (const auto& v : list) {
+    doc.each(key, [&](const engine::JsonFields& v) {
         VehicleSpec s;
-        s.name = v.value("name", "");
-        s.style = v.value("style", "sedan");
-        s.body = colorOf(v, "body", engine::Color::white());
-        s.cabin = colorOf(v, "cabin", engine::Color::black());
-        if (v.contains("size")) s.size = vec3Of(v["size"], s.size);
-        s.multiplier = v.value("multiplier", 0.4f);
-        s.canovertake = v.value("canovertake", false);
+        s.name = v.text("name", "");
+        s.style = v.text("style", "sedan");
+        s.body = v.color("body", engine::Color::white());
+        s.cabin = v.color("cabin", engine::Color::black());
+        s.size = v.vec3("size", s.size, 0.01f, kMaxSize);
+        s.multiplier = v.number("multiplier", 0.4f, 0, kMaxSpeedFactor);
+        s.canovertake = v.flag("canovertake", false);
         out.push_back(s);
-    }
+    });
     return out;
 }
 
@@ -133,14 +131,10 @@ std::filesystem::path GameContent::defaultFolder() {
 GameContent GameContent::load(const std::filesystem::path& folder) {
     spdlog::info("content: assets from {}", folder.string());
     GameContent c;
-    try {
-        if (auto road = readJson(folder / "road" / "track.json");
-            road && road->contains("points")) {
-            for (const auto& p : (*road)["points"]) c.controlPoints.push_back(vec3Of(p, {}));
-        }
-    } catch (const std::exception& e) {
-        spdlog::error("content: road points unreadable ({})", e.what());
-        c.controlPoints.clear();
+    if (auto road = readJson(folder / "road" / "track.json")) {
+        const engine::JsonFields fields(*road, "road/track.json");
+        if (fields.require("points", "a list of [x, y, z]"))
+            c.controlPoints = fields.vec3s("points", {}, -1e6f, 1e6f);
     }
     if (c.controlPoints.size() < 3 || c.controlPoints.size() % 2 == 0) {
         spdlog::error(
@@ -151,49 +145,26 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     }
 
     if (auto levels = readJson(folder / "levels.json")) {
-        try {
-            // Level lengths in path points: whole numbers a road can hold. A float of any size
-            // or a negative length would not convert to a length safely.
-            constexpr int kMaxLevelTarget = 1000000;
-            std::vector<int> targets;
-            for (const auto& t : (*levels).at("missiontargets")) {
-                if (!t.is_number_integer() || t.get<std::int64_t>() < 1 ||
-                    t.get<std::int64_t>() > kMaxLevelTarget) {
-                    throw std::runtime_error("missiontargets holds " + t.dump() +
-                                             ", not a whole number from 1 to " +
-                                             std::to_string(kMaxLevelTarget));
-                }
-                targets.push_back(t.get<int>());
-            }
-            c.missiontargets = std::move(targets);
-        } catch (const std::exception& e) {
-            spdlog::error("content: levels.json has no usable missiontargets ({})", e.what());
-        }
+        // Level lengths in path points: whole numbers a road can hold.
+        constexpr int kMaxLevelTarget = 1000000;
+        const engine::JsonFields fields(*levels, "levels.json");
+        if (fields.require("missiontargets", "a list of level lengths"))
+            c.missiontargets = fields.integers("missiontargets", {}, 1, kMaxLevelTarget);
     }
     if (c.missiontargets.empty()) c.missiontargets = {330, 352, 374, 396, 418, 440};
 
     if (auto v = readJson(folder / "vehicles.json")) {
-        try {
-            c.playerVehicles = vehiclesOf((*v)["player"]);
-            c.traffic = vehiclesOf((*v)["traffic"]);
-            c.track2 = vehiclesOf((*v)["track2"]);
-            if (auto p = v->find("physics"); p != v->end() && p->is_object()) {
-                auto& b = c.bodyPhysics;
-                b.playerMass = p->value("player_mass", b.playerMass);
-                b.trafficMass = p->value("traffic_mass", b.trafficMass);
-                b.drag = p->value("drag", b.drag);
-                b.angularDrag = p->value("angular_drag", b.angularDrag);
-                if (!(b.playerMass > 0) || !(b.trafficMass > 0)) {
-                    spdlog::error(
-                        "content: vehicles.json has body masses {} and {}; using 0.3 and 6",
-                        b.playerMass, b.trafficMass);
-                    b.playerMass = 0.3f;
-                    b.trafficMass = 6.0f;
-                }
-            }
-        } catch (const std::exception& e) {
-            spdlog::error("content: vehicles.json unreadable ({})", e.what());
-        }
+        const engine::JsonFields fields(*v, "vehicles.json");
+        c.playerVehicles = vehiclesOf(fields, "player");
+        c.traffic = vehiclesOf(fields, "traffic");
+        c.track2 = vehiclesOf(fields, "track2");
+        const engine::JsonFields p = fields.fields("physics");
+        auto& b = c.bodyPhysics;
+        // A body needs some mass to be thrown by a crash's push; drag is per second.
+        b.playerMass = p.number("player_mass", b.playerMass, 0.001f, 1e6f);
+        b.trafficMass = p.number("traffic_mass", b.trafficMass, 0.001f, 1e6f);
+        b.drag = p.number("drag", b.drag, 0, 100);
+        b.angularDrag = p.number("angular_drag", b.angularDrag, 0, 100);
     }
     if (c.playerVehicles.empty())
         c.playerVehicles.push_back(
@@ -214,48 +185,38 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     }
 
     if (auto s = readJson(folder / "scene.json")) {
-        try {
-            const json& j = *s;
-            if (j.contains("camera")) {
-                c.view1 = vec3Of(j["camera"].value("view1", json::array()), c.view1);
-                c.view2 = vec3Of(j["camera"].value("view2", json::array()), c.view2);
-                c.fieldOfView = j["camera"].value("field_of_view", c.fieldOfView);
-            }
-            if (j.contains("player"))
-                c.startMultiplier = j["player"].value("vertmultiplier", c.startMultiplier);
-            for (const auto& t : j.value("themes", json::array())) {
-                c.themes.push_back({t.value("name", ""), t.value("piece", "roadside:trees"),
-                                    colorOf(t, "fog", engine::Color::white()),
-                                    colorOf(t, "background", engine::Color::white())});
-            }
-            if (auto crash = j.find("crash"); crash != j.end() && crash->is_object()) {
-                const auto burstOf = [&](const char* key, GameContent::Burst& b) {
-                    auto e = crash->find(key);
-                    if (e == crash->end() || !e->is_object()) return;
-                    b.count = std::clamp(e->value("count", b.count), 0, 500);
-                    b.speed = e->value("speed", b.speed);
-                    b.upward = e->value("upward", b.upward);
-                    b.lifetime = e->value("lifetime", b.lifetime);
-                    b.size = e->value("size", b.size);
-                    b.gravity = e->value("gravity", b.gravity);
-                    b.color = colorOf(*e, "color", b.color);
-                    b.model = e->value("model", b.model);
-                };
-                burstOf("sparks", c.sparks);
-                burstOf("debris", c.debris);
-                if (auto f = crash->find("flash"); f != crash->end() && f->is_object()) {
-                    c.crashFlashAlpha =
-                        std::clamp(f->value("alpha", c.crashFlashAlpha), 0.0f, 1.0f);
-                    c.crashFlashSeconds = std::max(0.05f, f->value("seconds", c.crashFlashSeconds));
-                }
-            }
-            if (j.contains("coins")) {
-                c.coinSize = j["coins"].value("size", c.coinSize);
-                c.coinColor = colorOf(j["coins"], "color", c.coinColor);
-            }
-        } catch (const std::exception& e) {
-            spdlog::error("content: scene.json unreadable ({})", e.what());
-        }
+        const engine::JsonFields j(*s, "scene.json");
+        const engine::JsonFields camera = j.fields("camera");
+        c.view1 = camera.vec3("view1", c.view1, -kMaxOffset, kMaxOffset);
+        c.view2 = camera.vec3("view2", c.view2, -kMaxOffset, kMaxOffset);
+        c.fieldOfView = camera.number("field_of_view", c.fieldOfView, 1, 179);
+        c.startMultiplier =
+            j.fields("player").number("vertmultiplier", c.startMultiplier, 0, kMaxSpeedFactor);
+        j.each("themes", [&](const engine::JsonFields& t) {
+            c.themes.push_back({t.text("name", ""), t.text("piece", "roadside:trees"),
+                                t.color("fog", engine::Color::white()),
+                                t.color("background", engine::Color::white())});
+        });
+        const engine::JsonFields crash = j.fields("crash");
+        const auto burstOf = [&](const char* key, GameContent::Burst& b) {
+            const engine::JsonFields e = crash.fields(key);
+            b.count = e.integer("count", b.count, 0, 500);
+            b.speed = e.number("speed", b.speed, 0, 1000);
+            b.upward = e.number("upward", b.upward, -1000, 1000);
+            b.lifetime = e.number("lifetime", b.lifetime, 0, 60);
+            b.size = e.number("size", b.size, 0, kMaxSize);
+            b.gravity = e.number("gravity", b.gravity, -1000, 1000);
+            b.color = e.color("color", b.color);
+            b.model = e.text("model", b.model);
+        };
+        burstOf("sparks", c.sparks);
+        burstOf("debris", c.debris);
+        const engine::JsonFields flash = crash.fields("flash");
+        c.crashFlashAlpha = flash.number("alpha", c.crashFlashAlpha, 0, 1);
+        c.crashFlashSeconds = flash.number("seconds", c.crashFlashSeconds, 0.05f, 60);
+        const engine::JsonFields coins = j.fields("coins");
+        c.coinSize = coins.number("size", c.coinSize, 0.01f, kMaxSize);
+        c.coinColor = coins.color("color", c.coinColor);
     }
     while (c.themes.size() < 2)
         c.themes.push_back(
@@ -271,11 +232,9 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     }
     c.framework.folder = folder / "framework";
     c.framework.scene = readUiSettings(c.framework.folder / "base_scene.json");
+    const engine::JsonFields scene(c.framework.scene, "framework/base_scene.json");
     auto page = [&](const char* key, const char* fallback) {
-        auto it = c.framework.scene.find(key);
-        return readUiTree(folder / (it != c.framework.scene.end() && it->is_string()
-                                        ? it->get<std::string>()
-                                        : std::string(fallback)));
+        return readUiTree(folder / scene.text(key, fallback));
     };
     c.framework.toast = page("toast", "ui/toast.json");
     c.framework.loading = page("loading", "ui/loading.json");

@@ -15,20 +15,6 @@ float dbToGain(float db) {
     return std::pow(10.0f, db / 20.0f);
 }
 
-// A number at `key` within [lo, hi]; anything else is logged and leaves `value` as it was.
-void readNumber(const nlohmann::json& obj, const char* key, float lo, float hi, float& value,
-                const std::string& where) {
-    if (!obj.is_object() || !obj.contains(key)) return;
-    const auto& v = obj[key];
-    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < lo ||
-        v.get<double>() > hi) {
-        spdlog::warn("sound mix {}: \"{}\" must be a number from {} to {} (is {}); using {}", where,
-                     key, lo, hi, v.dump(), value);
-        return;
-    }
-    value = v.get<float>();
-}
-
 }  // namespace
 
 MixerSettings MixerSettings::fromJson(const nlohmann::json& doc, const std::string& where) {
@@ -37,61 +23,49 @@ MixerSettings MixerSettings::fromJson(const nlohmann::json& doc, const std::stri
         spdlog::warn("sound mix {}: not a JSON object; every clip plays at unity gain", where);
         return s;
     }
-    float fadeMs = s.master.fadeSeconds * 1000;
-    readNumber(doc, "fade_ms", 0, 100, fadeMs, where);
-    s.master.fadeSeconds = fadeMs / 1000;
-    if (doc.contains("master")) {
-        const auto& m = doc["master"];
-        readNumber(m, "gain_db", -60, 24, s.master.gainDb, where);
-        readNumber(m, "ceiling_db", -40, 0, s.master.ceilingDb, where);
-        float look = s.master.lookaheadSeconds * 1000, release = s.master.releaseSeconds * 1000;
-        readNumber(m, "lookahead_ms", 0.1f, 10, look, where);
-        readNumber(m, "release_ms", 1, 5000, release, where);
-        s.master.lookaheadSeconds = look / 1000;
-        s.master.releaseSeconds = release / 1000;
-        if (m.contains("limiter")) {
-            if (m["limiter"].is_boolean())
-                s.master.limiter = m["limiter"].get<bool>();
-            else
-                spdlog::warn("sound mix {}: \"limiter\" must be true or false", where);
-        }
+    const JsonFields fields(doc, where);
+    s.master.fadeSeconds = fields.number("fade_ms", s.master.fadeSeconds * 1000, 0, 100) / 1000;
+    {
+        const JsonFields m = fields.fields("master");
+        s.master.gainDb = m.number("gain_db", s.master.gainDb, -60, 24);
+        s.master.ceilingDb = m.number("ceiling_db", s.master.ceilingDb, -40, 0);
+        s.master.lookaheadSeconds =
+            m.number("lookahead_ms", s.master.lookaheadSeconds * 1000, 0.1f, 10) / 1000;
+        s.master.releaseSeconds =
+            m.number("release_ms", s.master.releaseSeconds * 1000, 1, 5000) / 1000;
+        s.master.limiter = m.flag("limiter", s.master.limiter);
     }
-    if (doc.contains("spatial")) {
-        const auto& sp = doc["spatial"];
-        readNumber(sp, "near", 0.1f, 1000, s.spatial.nearDistance, where);
-        readNumber(sp, "far", 1, 10000, s.spatial.farDistance, where);
-        readNumber(sp, "pan", 0, 1, s.spatial.panWidth, where);
+    {
+        const JsonFields sp = fields.fields("spatial");
+        s.spatial.nearDistance = sp.number("near", s.spatial.nearDistance, 0.1f, 1000);
+        s.spatial.farDistance = sp.number("far", s.spatial.farDistance, 1, 10000);
+        s.spatial.panWidth = sp.number("pan", s.spatial.panWidth, 0, 1);
         s.spatial.farDistance = std::max(s.spatial.farDistance, s.spatial.nearDistance);
     }
-    if (doc.contains("groups") && doc["groups"].is_object()) {
-        for (const auto& [name, g] : doc["groups"].items()) {
-            Group group;
-            readNumber(g, "gain_db", -60, 24, group.gainDb, where + " group " + name);
-            if (g.is_object() && g.contains("spatial") && g["spatial"].is_boolean())
-                group.spatial = g["spatial"].get<bool>();
-            s.groups[name] = group;
-        }
+    for (const auto& [name, g] : fields.object("groups").items()) {
+        const JsonFields gf(g, where, "groups." + name + ".");
+        if (!g.is_object()) fields.fields("groups").refuse(name, "an object");
+        Group group;
+        group.gainDb = gf.number("gain_db", group.gainDb, -60, 24);
+        group.spatial = gf.flag("spatial", group.spatial);
+        s.groups[name] = group;
     }
-    if (doc.contains("default_group") && doc["default_group"].is_string())
-        s.defaultGroup = doc["default_group"].get<std::string>();
-    if (doc.contains("clips") && doc["clips"].is_object()) {
-        for (const auto& [name, c] : doc["clips"].items()) {
-            Clip clip;
-            const std::string at = where + " clip " + name;
-            if (c.is_object() && c.contains("group")) {
-                if (c["group"].is_string() && s.groups.count(c["group"].get<std::string>()))
-                    clip.group = c["group"].get<std::string>();
-                else
-                    spdlog::warn("sound mix {}: unknown group {}; it plays in \"{}\"", at,
-                                 c["group"].dump(), s.defaultGroup);
-            }
-            readNumber(c, "gain_db", -60, 24, clip.gainDb, at);
-            float voices = 0;
-            readNumber(c, "max_voices", 0, MixerCore::kMaxVoices, voices, at);
-            clip.maxVoices = static_cast<int>(voices);
-            readNumber(c, "retrigger_ms", 0, 10000, clip.retriggerMs, at);
-            s.clips[name] = clip;
+    s.defaultGroup = fields.text("default_group", s.defaultGroup);
+    for (const auto& [name, c] : fields.object("clips").items()) {
+        const JsonFields cf(c, where, "clips." + name + ".");
+        if (!c.is_object()) fields.fields("clips").refuse(name, "an object");
+        Clip clip;
+        if (const nlohmann::json* group = cf.find("group")) {
+            if (group->is_string() && s.groups.count(group->get<std::string>()))
+                clip.group = group->get<std::string>();
+            else
+                spdlog::warn("sound mix {} clip {}: unknown group {}; it plays in \"{}\"", where,
+                             name, group->dump(), s.defaultGroup);
         }
+        clip.gainDb = cf.number("gain_db", clip.gainDb, -60, 24);
+        clip.maxVoices = cf.integer("max_voices", clip.maxVoices, 0, MixerCore::kMaxVoices);
+        clip.retriggerMs = cf.number("retrigger_ms", clip.retriggerMs, 0, 10000);
+        s.clips[name] = clip;
     }
     return s;
 }

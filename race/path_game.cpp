@@ -95,23 +95,15 @@ bool Path_Game::LoadControlPoints(const std::filesystem::path& file) {
         spdlog::error("road path: '{}' is not valid JSON", file.string());
         return false;
     }
-    const nlohmann::json& doc = f.doc;
-    if (!doc.is_object() || !doc.contains("points") || !doc["points"].is_array()) {
+    // Coordinates stay well inside what float arithmetic along the road keeps exact enough.
+    constexpr float kMaxCoordinate = 1e6f;
+    const engine::JsonFields fields(f.doc, "road path: " + file.filename().string());
+    if (!f.doc.is_object() || !fields.find("points") || !fields.find("points")->is_array()) {
         spdlog::error("road path: '{}' has no \"points\" array", file.string());
         return false;
     }
-    std::vector<Vector3> points;
-    const auto& list = doc["points"];
-    points.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto& p = list[i];
-        if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() ||
-            !p[2].is_number()) {
-            spdlog::error("road path: '{}' point {} is not [x, y, z]", file.string(), i);
-            return false;
-        }
-        points.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
-    }
+    std::vector<Vector3> points = fields.vec3s("points", {}, -kMaxCoordinate, kMaxCoordinate);
+    if (points.size() != fields.find("points")->size()) return false;  // logged
     path = std::move(points);
     return true;
 }

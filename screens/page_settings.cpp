@@ -3,8 +3,11 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -14,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t kVehicles = 12;  // vehicles in the garage, priced by carprices
+constexpr int kVehicles = 12;  // vehicles in the garage, priced by carprices
 
 std::optional<json> readJson(const std::filesystem::path& file) {
     engine::JsonFile f = engine::readJsonFile(file);
@@ -30,62 +33,37 @@ std::optional<json> readJson(const std::filesystem::path& file) {
     return std::move(f.doc);
 }
 
-// Reads doc[key] into `out` when it has the right type; logs and keeps `out` otherwise.
-template <class T>
-void read(const json& doc, const char* key, T& out, const std::string& file) {
-    if (!doc.contains(key)) return;
-    try {
-        out = doc.at(key).get<T>();
-    } catch (const std::exception& e) {
-        spdlog::error("page settings: {} '{}' has the wrong type ({}); keeping the built-in value",
-                      file, key, e.what());
-    }
-}
+constexpr int kMaxCount = std::numeric_limits<int>::max();
 
-// A price, reward or count: a whole number of 0 or more.
-void readCount(const json& doc, const char* key, int& out, const std::string& file) {
-    int v = out;
-    read(doc, key, v, file);
-    if (v < 0) {
-        spdlog::error("page settings: {} '{}' is {}, below 0; keeping the built-in value {}", file,
-                      key, v, out);
-        return;
-    }
-    out = v;
-}
-
-// {"3": 5, ...} into a map of targets.
-void readTargets(const json& doc, const char* key, std::map<int, int>& out,
-                 const std::string& file) {
-    if (!doc.contains(key)) return;
-    const json& m = doc.at(key);
+// {"3": 5, ...} into a map of targets: each key and value a whole number of 1 or more.
+std::map<int, int> targetsOf(const engine::JsonFields& doc, const char* key,
+                             const std::map<int, int>& fallback) {
+    const nlohmann::json* m = doc.find(key);
+    if (!m) return fallback;
     std::map<int, int> next;
-    try {
-        if (!m.is_object()) throw std::runtime_error("not an object");
-        for (const auto& [from, to] : m.items()) next[std::stoi(from)] = to.get<int>();
-    } catch (const std::exception& e) {
-        spdlog::error(
-            "page settings: {} '{}' is not a map of targets ({}); keeping the built-in "
-            "one",
-            file, key, e.what());
-        return;
+    bool ok = m->is_object();
+    for (auto it = ok ? m->begin() : m->end(); ok && it != m->end(); ++it) {
+        int from = 0;
+        const std::string& name = it.key();
+        const auto r = std::from_chars(name.data(), name.data() + name.size(), from);
+        const bool whole = r.ec == std::errc() && r.ptr == name.data() + name.size() && from >= 1;
+        const bool to = it->is_number_integer() && it->get<std::int64_t>() >= 1 &&
+                        it->get<std::int64_t>() <= kMaxCount;
+        ok = whole && to;
+        if (ok) next[from] = it->get<int>();
     }
-    out = std::move(next);
+    if (ok) return next;
+    doc.refuse(key, "a map of targets, {\"target\": next target}, whole numbers of 1 or more");
+    return fallback;
 }
 
-void readOffer(const json& doc, const char* key, VehicleOffer& out, const std::string& file) {
-    if (!doc.contains(key)) return;
-    const json& o = doc.at(key);
-    if (!o.is_object()) {
-        spdlog::error("page settings: {} '{}' is not an object; keeping the built-in offer", file,
-                      key);
-        return;
-    }
+VehicleOffer offerOf(const engine::JsonFields& doc, const char* key, const VehicleOffer& out) {
+    const engine::JsonFields o = doc.fields(key);
     VehicleOffer v = out;
-    readCount(o, "price", v.price, file);
-    read(o, "tested_vehicle", v.testedVehicle, file);
-    read(o, "unlocked_vehicle", v.unlockedVehicle, file);
-    out = v;
+    v.price = o.integer("price", v.price, 0, kMaxCount);
+    v.testedVehicle = o.integer("tested_vehicle", v.testedVehicle, 1, kVehicles);
+    v.unlockedVehicle = o.integer("unlocked_vehicle", v.unlockedVehicle, 1, kVehicles);
+    return v;
 }
 
 // Logs keys a settings file has but nothing reads (a typo would otherwise go unnoticed).
@@ -109,46 +87,44 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
                     {"carprices", "carousel_ease", "carousel_step", "initial_vehicle_index",
                      "first_offer", "second_offer"},
                     f);
-        std::vector<int> prices = s.carprices;
-        read(*g, "carprices", prices, f);
+        const engine::JsonFields fields(*g, f);
         // One price per vehicle, never negative: a short list would leave the last vehicles
         // out of reach, a long one would price vehicles the game does not have.
-        const bool negative =
-            std::any_of(prices.begin(), prices.end(), [](int p) { return p < 0; });
-        if (prices.size() != kVehicles || negative) {
-            spdlog::error(
-                "page settings: garage.json 'carprices' needs {} prices of 0 or more (has {}{}); "
-                "keeping the built-in prices",
-                kVehicles, prices.size(), negative ? ", some negative" : "");
+        std::vector<int> prices = fields.integers("carprices", s.carprices, 0, kMaxCount);
+        if (prices.size() == static_cast<std::size_t>(kVehicles)) {
+            s.carprices = std::move(prices);
         } else {
-            s.carprices = prices;
+            fields.refuse("carprices", fmt::format("a list of {} prices", kVehicles));
         }
-        read(*g, "carousel_ease", s.carouselEase, f);
-        read(*g, "carousel_step", s.carouselStep, f);
-        read(*g, "initial_vehicle_index", s.initialCarSelIndex, f);
-        readOffer(*g, "first_offer", s.firstOffer, f);
-        readOffer(*g, "second_offer", s.secondOffer, f);
+        s.carouselEase = fields.text("carousel_ease", s.carouselEase);
+        s.carouselStep = fields.number("carousel_step", s.carouselStep, 0, 1e6f);
+        s.initialCarSelIndex =
+            fields.integer("initial_vehicle_index", s.initialCarSelIndex, 0, kVehicles - 1);
+        s.firstOffer = offerOf(fields, "first_offer", s.firstOffer);
+        s.secondOffer = offerOf(fields, "second_offer", s.secondOffer);
     }
     if (auto r = readJson(folder / "ranks.json")) {
         warnUnknown(*r, {"titles"}, "ranks.json");
-        if (r->contains("titles") && (*r)["titles"].is_array() && !(*r)["titles"].empty()) {
-            std::vector<RankTitle> titles;
-            for (const auto& t : (*r)["titles"]) {
-                if (!t.is_object() || !t.contains("title") || !t["title"].is_string()) {
-                    spdlog::error(
-                        "page settings: ranks.json has a title without a 'title' text; "
-                        "keeping the built-in titles");
-                    titles.clear();
-                    break;
-                }
-                RankTitle rt;
-                rt.title = t["title"].get<std::string>();
-                read(t, "rank_up_text", rt.rankUpText, "ranks.json");
-                read(t, "badge", rt.badge, "ranks.json");
-                titles.push_back(std::move(rt));
-            }
-            if (!titles.empty()) s.titles = std::move(titles);
-        } else if (r->contains("titles")) {
+        const engine::JsonFields fields(*r, "ranks.json");
+        // A bad text or badge falls back to the built-in rung at the same place; a rung past
+        // the built-in ladder needs its own title, or the built-in ladder stays.
+        std::vector<RankTitle> titles;
+        bool ok = true;
+        fields.each("titles", [&](const engine::JsonFields& t) {
+            const RankTitle builtIn =
+                titles.size() < s.titles.size() ? s.titles[titles.size()] : RankTitle{};
+            if (!t.require("title", "a text") && builtIn.title.empty()) ok = false;
+            RankTitle rt;
+            rt.title = t.text("title", builtIn.title);
+            rt.rankUpText = t.text("rank_up_text", builtIn.rankUpText);
+            rt.badge = t.integer("badge", builtIn.badge, 0, 3);
+            if (rt.title.empty() && builtIn.title.empty()) ok = false;
+            titles.push_back(std::move(rt));
+        });
+        const nlohmann::json* list = fields.find("titles");
+        if (ok && !titles.empty() && list->size() == titles.size()) {
+            s.titles = std::move(titles);
+        } else if (fields.find("titles")) {
             spdlog::error(
                 "page settings: ranks.json 'titles' is not a list of titles; keeping "
                 "the built-in titles");
@@ -162,18 +138,23 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
                      "overtake_random_max", "level_target_next", "video_coins", "chest_prize_step",
                      "chest_prize_steps", "video_keys"},
                     f);
-        readCount(*w, "mission_reward", s.missionReward, f);
-        readTargets(*w, "vehicle_target_next", s.vehicleTargetNext, f);
-        readCount(*w, "vehicle_target_first", s.vehicleTargetFirst, f);
-        readTargets(*w, "overtake_target_next", s.overtakeTargetNext, f);
-        readCount(*w, "overtake_random_from", s.overtakeRandomFrom, f);
-        readCount(*w, "overtake_random_min", s.overtakeRandomMin, f);
-        readCount(*w, "overtake_random_max", s.overtakeRandomMax, f);
-        readTargets(*w, "level_target_next", s.levelTargetNext, f);
-        readCount(*w, "video_coins", s.videoCoins, f);
-        readCount(*w, "chest_prize_step", s.chestPrizeStep, f);
-        read(*w, "chest_prize_steps", s.chestPrizeSteps, f);
-        readCount(*w, "video_keys", s.videoKeys, f);
+        const engine::JsonFields fields(*w, f);
+        s.missionReward = fields.integer("mission_reward", s.missionReward, 0, kMaxCount);
+        s.vehicleTargetNext = targetsOf(fields, "vehicle_target_next", s.vehicleTargetNext);
+        s.vehicleTargetFirst =
+            fields.integer("vehicle_target_first", s.vehicleTargetFirst, 1, kMaxCount);
+        s.overtakeTargetNext = targetsOf(fields, "overtake_target_next", s.overtakeTargetNext);
+        s.overtakeRandomFrom =
+            fields.integer("overtake_random_from", s.overtakeRandomFrom, 0, kMaxCount);
+        s.overtakeRandomMin =
+            fields.integer("overtake_random_min", s.overtakeRandomMin, 0, kMaxCount);
+        s.overtakeRandomMax =
+            fields.integer("overtake_random_max", s.overtakeRandomMax, 0, kMaxCount);
+        s.levelTargetNext = targetsOf(fields, "level_target_next", s.levelTargetNext);
+        s.videoCoins = fields.integer("video_coins", s.videoCoins, 0, kMaxCount);
+        s.chestPrizeStep = fields.integer("chest_prize_step", s.chestPrizeStep, 0, kMaxCount);
+        s.chestPrizeSteps = fields.integer("chest_prize_steps", s.chestPrizeSteps, 1, 1000);
+        s.videoKeys = fields.integer("video_keys", s.videoKeys, 0, kMaxCount);
         if (s.overtakeRandomMax < s.overtakeRandomMin) {
             spdlog::error(
                 "page settings: rewards.json overtake_random_max {} is below its min "
@@ -181,11 +162,6 @@ PageSettings PageSettings::load(const std::filesystem::path& folder) {
                 s.overtakeRandomMax, s.overtakeRandomMin, 15, 29);
             s.overtakeRandomMin = 15;
             s.overtakeRandomMax = 29;
-        }
-        if (s.chestPrizeSteps < 1) {
-            spdlog::error("page settings: rewards.json chest_prize_steps {} is below 1; using 4",
-                          s.chestPrizeSteps);
-            s.chestPrizeSteps = 4;
         }
     }
     return s;

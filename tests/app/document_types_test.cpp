@@ -106,20 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(ui/animators.json: "clip" should be a text, not 1)",
                        R"(ui/animators.json: "available" should be true or false)",
                        R"(ui/animators.json: "randomWaitTime" should be a number from)"}},
-        WrongDocument{"negative rewards",
-                      "rewards.json",
-                      R"({"mission_reward": -5, "video_coins": -1, "video_keys": "three"})",
-                      {"rewards.json 'mission_reward' is -5, below 0",
-                       "rewards.json 'video_coins' is -1, below 0",
-                       "rewards.json 'video_keys' has the wrong type"}},
-        WrongDocument{"level lengths out of range",
-                      "levels.json",
-                      R"({"missiontargets": [330, 1e300, -4]})",
-                      {"levels.json has no usable missiontargets (missiontargets holds 1e+300"}},
-        WrongDocument{"negative price",
-                      "garage.json",
-                      R"({"first_offer": {"price": -100}})",
-                      {"garage.json 'price' is -100, below 0"}}));
+        WrongDocument{
+            "negative rewards",
+            "rewards.json",
+            R"({"mission_reward": -5, "video_coins": -1, "video_keys": "three"})",
+            {R"(rewards.json: "mission_reward" should be a whole number from 0 to)",
+             R"(rewards.json: "video_coins" should be a whole number from 0 to)",
+             R"(rewards.json: "video_keys" should be a whole number from 0 to 2147483647, not "three")"}},
+        WrongDocument{
+            "level lengths out of range",
+            "levels.json",
+            R"({"missiontargets": [330, 1e300, -4]})",
+            {R"(levels.json: "missiontargets" should be a list of whole numbers from 1 to 1000000)"}},
+        WrongDocument{
+            "negative price",
+            "garage.json",
+            R"({"first_offer": {"price": -100}})",
+            {R"(garage.json: "first_offer.price" should be a whole number from 0 to 2147483647, not -100)"}}));
 
 TEST(JsonDepth, DocumentsNestedTooDeeplyAreRefused) {
     const auto nested = [](int depth) {

@@ -61,9 +61,11 @@ TEST(PageSettingsFiles, BrokenFilesKeepTheBuiltInValuesAndSaySo) {
     EXPECT_EQ(s.chestPrizeSteps, 4);
     EXPECT_EQ(s.videoCoins, 75);
     const std::string text = log.text();
-    for (const char* said : {"'carprices' has the wrong type", "unknown key 'colour'",
-                             "ranks.json is not a JSON object", "'overtake_target_next'",
-                             "overtake_random_max", "chest_prize_steps"})
+    for (const char* said :
+         {R"(garage.json: "carprices" should be a list of whole numbers from 0)",
+          "unknown key 'colour'", "ranks.json is not a JSON object",
+          R"(rewards.json: "overtake_target_next" should be a map of targets)",
+          "overtake_random_max", R"("chest_prize_steps" should be a whole number from 1)"})
         EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
 }
 
@@ -90,7 +92,9 @@ TEST(PageSettingsFiles, PriceListsNeedOneSoundPricePerVehicle) {
         LogCapture log;
         const PageSettings s = PageSettings::load(dir.folder());
         EXPECT_EQ(s.carprices, c.taken ? twelve : PageSettings{}.carprices);
-        EXPECT_EQ(log.text().find("'carprices' needs 12 prices") != std::string::npos, !c.taken)
+        EXPECT_EQ(
+            log.text().find(R"(garage.json: "carprices" should be a list of)") != std::string::npos,
+            !c.taken)
             << log.text();
     }
 }

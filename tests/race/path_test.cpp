@@ -315,9 +315,12 @@ TEST_F(ControlPointFileTest, MalformedFilesAreLoggedAndLeaveThePath) {
         {"no points", R"({"pts": []})", "no \"points\" array"},
         {"points not a list", R"({"points": 3})", "no \"points\" array"},
         {"top level a list", R"([[0, 0, 0]])", "no \"points\" array"},
-        {"two coordinates", R"({"points": [[0, 0, 0], [1, 2]]})", "point 1 is not [x, y, z]"},
-        {"text coordinate", R"({"points": [[0, "0", 0]]})", "point 0 is not [x, y, z]"},
-        {"point an object", R"({"points": [{"x": 1}]})", "point 0 is not [x, y, z]"},
+        {"two coordinates", R"({"points": [[0, 0, 0], [1, 2]]})",
+         R"("points[1]" should be [x, y, z])"},
+        {"text coordinate", R"({"points": [[0, "0", 0]]})", R"("points[0]" should be [x, y, z])"},
+        {"point an object", R"({"points": [{"x": 1}]})", R"("points[0]" should be [x, y, z])"},
+        {"coordinate out of range", R"({"points": [[0, 0, 0], [0, 1e30, 0]]})",
+         R"("points[1]" should be [x, y, z] of numbers from -1000000 to 1000000, not array)"},
     };
     for (const auto& c : cases) {
         Path_Game* p = makePath({{7, 7, 7}});
