@@ -21,6 +21,7 @@
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/internet_handler.hpp"
+#include "framework/json_fields.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
@@ -42,39 +43,54 @@ using nlohmann::json;
 namespace app {
 namespace {
 
-std::string textOf(const json& doc, const char* key, const std::string& fallback) {
-    auto it = doc.find(key);
-    return it != doc.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
+// The base scene's document; each section's fields are logged as "section.key".
+constexpr const char* kSceneFile = "framework/base_scene.json";
 
-bool boolOf(const json& doc, const char* key, bool fallback) {
-    auto it = doc.find(key);
-    return it != doc.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-template <class T>
-T numberOf(const json& doc, const char* key, T fallback) {
-    auto it = doc.find(key);
-    return it != doc.end() && it->is_number() ? it->get<T>() : fallback;
-}
-
-void applySettings(const json& doc, EffectiveStartup& s) {
-    if (!doc.is_object()) return;
-    s.configUrl = textOf(doc, "config_url", s.configUrl);
-    s.timeUrl = textOf(doc, "time_url", s.timeUrl);
-    s.probeUrl = textOf(doc, "probe_url", s.probeUrl);
-    s.graphUrl = textOf(doc, "graph_url", s.graphUrl);
-    s.analyticsUrl = textOf(doc, "analytics_url", s.analyticsUrl);
-    s.trackServer = textOf(doc, "track_server", s.trackServer);
-    s.offline = boolOf(doc, "offline", s.offline);
-    s.storeDetailsLink = textOf(doc, "store_details_link", s.storeDetailsLink);
-    s.storeSearchLink = textOf(doc, "store_search_link", s.storeSearchLink);
-    s.privacyPolicyLink = textOf(doc, "privacy_policy_link", s.privacyPolicyLink);
-    if (auto it = doc.find("network_reachable"); it != doc.end()) {
-        if (it->is_boolean()) {
-            s.networkReachable = it->get<bool>();
-        } else if (it->is_null()) {
+void applySettings(const engine::JsonFields& doc, EffectiveStartup& s) {
+    s.configUrl = doc.text("config_url", s.configUrl);
+    s.timeUrl = doc.text("time_url", s.timeUrl);
+    s.probeUrl = doc.text("probe_url", s.probeUrl);
+    s.graphUrl = doc.text("graph_url", s.graphUrl);
+    s.analyticsUrl = doc.text("analytics_url", s.analyticsUrl);
+    s.trackServer = doc.text("track_server", s.trackServer);
+    s.offline = doc.flag("offline", s.offline);
+    s.storeDetailsLink = doc.text("store_details_link", s.storeDetailsLink);
+    s.storeSearchLink = doc.text("store_search_link", s.storeSearchLink);
+    s.privacyPolicyLink = doc.text("privacy_policy_link", s.privacyPolicyLink);
+    // true, false, or null for "ask the system".
+    if (const json* v = doc.find("network_reachable")) {
+        if (v->is_boolean()) {
+            s.networkReachable = v->get<bool>();
+        } else if (v->is_null()) {
             s.networkReachable.reset();
+        } else {
+            doc.refuse("network_reachable", "true, false or null");
+        }
+    }
+}
+
+// The scene's CommonData record. A refused field is dropped from the record's document and
+// keeps its built-in value; the other fields are read as written.
+void readSceneCommonData(const json& section, CommonData& out) {
+    json doc = section;
+    // Each pass drops one field, so this ends within the document's number of values.
+    for (;;) {
+        CommonData d = CommonData::Defaults();
+        try {
+            CommonData::FromJson(doc, d);
+            out = std::move(d);
+            return;
+        } catch (const jsonfields::FieldError& e) {
+            spdlog::error("{}: \"CommonData.{}\" should be {}; using the built-in value",
+                          kSceneFile, e.key, e.expected);
+            json* parent = &doc;
+            std::string key = e.key;
+            for (size_t dot; (dot = key.find('.')) != std::string::npos; key = key.substr(dot + 1))
+                parent = &(*parent)[key.substr(0, dot)];
+            if (!parent->is_object() || parent->erase(key) == 0) {
+                out = CommonData::Defaults();
+                return;
+            }
         }
     }
 }
@@ -89,16 +105,18 @@ std::string originOf(const std::string& url) {
 
 EffectiveStartup gCurrent;
 
-engine::net::Limits limitsOf(const json& doc) {
+engine::net::Limits limitsOf(const engine::JsonFields& doc) {
+    // Time-outs up to a day; a body up to 1 GiB.
+    constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
     engine::net::Limits l;
-    if (!doc.is_object()) return l;
-    l.connectTimeoutMs = numberOf<long>(doc, "connect_timeout_ms", l.connectTimeoutMs);
-    l.totalTimeoutMs = numberOf<long>(doc, "total_timeout_ms", l.totalTimeoutMs);
+    l.connectTimeoutMs = doc.wholeNumber("connect_timeout_ms", l.connectTimeoutMs, 1, kDayMs);
+    l.totalTimeoutMs = doc.wholeNumber("total_timeout_ms", l.totalTimeoutMs, 1, kDayMs);
     l.lowSpeedBytesPerSecond =
-        numberOf<long>(doc, "low_speed_bytes_per_second", l.lowSpeedBytesPerSecond);
-    l.lowSpeedSeconds = numberOf<long>(doc, "low_speed_seconds", l.lowSpeedSeconds);
-    l.maxRedirects = numberOf<long>(doc, "max_redirects", l.maxRedirects);
-    l.maxBodyBytes = numberOf<std::size_t>(doc, "max_body_bytes", l.maxBodyBytes);
+        doc.wholeNumber("low_speed_bytes_per_second", l.lowSpeedBytesPerSecond, 0, 1LL << 30);
+    l.lowSpeedSeconds = doc.wholeNumber("low_speed_seconds", l.lowSpeedSeconds, 0, kDayMs / 1000);
+    l.maxRedirects = doc.wholeNumber("max_redirects", l.maxRedirects, 0, 100);
+    l.maxBodyBytes = static_cast<std::size_t>(
+        doc.wholeNumber("max_body_bytes", static_cast<std::int64_t>(l.maxBodyBytes), 0, 1LL << 30));
     return l;
 }
 
@@ -116,12 +134,12 @@ std::string outsideAddress(const char* what, const std::string& url, bool offlin
     return url;
 }
 
-void buildMeasurementServices(const json& data, const EffectiveStartup& settings) {
+void buildMeasurementServices(const engine::JsonFields& data, const EffectiveStartup& settings) {
     GameObject* analytics = survivor("AnalyticsHandler");
     analytics->addComponent<AnalyticsHandler_Vantrel>();
     analytics->addComponent<FirebaseAnalyticsHandler_Vantrel>();
     analytics->addComponent<GameAnalytics_Handler_Vantrel>();
-    analytics->addComponent<AppsFlyerHandler>()->AppFlyersID = textOf(data, "AppFlyersID", "");
+    analytics->addComponent<AppsFlyerHandler>()->AppFlyersID = data.text("AppFlyersID", "");
     const std::string collector =
         outsideAddress("analytics collector", settings.analyticsUrl, settings.offline);
     if (collector.empty()) {
@@ -135,11 +153,11 @@ void buildMeasurementServices(const json& data, const EffectiveStartup& settings
 
     survivor("CrashlyticsHandler")->addComponent<CrashlyticsHandler_Vantrel>();
     survivor("OneSignalHandler")->addComponent<OneSignalHandler_Vantrel>()->OneSignalID =
-        textOf(data, "OneSignalID", "");
+        data.text("OneSignalID", "");
     auto* installs = survivor("TrackInstallsHandler")->addComponent<TrackInstallsHandler>();
     installs->TrackServer =
         outsideAddress("install counter", settings.trackServer, settings.offline);
-    installs->initializeOnStart = boolOf(data, "countInstallOnStart", true);
+    installs->initializeOnStart = data.flag("countInstallOnStart", true);
 }
 
 // The social network's SDK settings and the game-services handler.
@@ -160,12 +178,12 @@ void buildSocialServices(const GameContent& content, const EffectiveStartup& set
 
 EffectiveStartup resolveStartup(const json& sceneSettings, const StartupSettings& flags) {
     EffectiveStartup s;
-    applySettings(sceneSettings, s);
+    applySettings(engine::JsonFields(sceneSettings, kSceneFile, "settings."), s);
     const auto file = engine::Application::persistentDataPath() / "settings.json";
     engine::JsonFile local = engine::readJsonFile(file);
     if (local.opened) {
         if (local.ok() && local.doc.is_object()) {
-            applySettings(local.doc, s);
+            applySettings(engine::JsonFields(local.doc, file.string()), s);
         } else {
             spdlog::error("settings: {} is not a JSON object; ignored", file.string());
         }
@@ -189,8 +207,8 @@ const EffectiveStartup& currentStartup() {
 
 namespace {
 
-void buildAdLayer(const GameContent& content, const json& handlerData, const StartupSettings& flags,
-                  bool offline, InternetHandler& probe) {
+void buildAdLayer(const GameContent& content, const engine::JsonFields& handlerData,
+                  const StartupSettings& flags, bool offline, InternetHandler& probe) {
     namespace sdk = platform::ads;
     sdk::AdNetwork& network = sdk::AdNetwork::instance();
     network.reset();
@@ -207,23 +225,18 @@ void buildAdLayer(const GameContent& content, const json& handlerData, const Sta
     survivor("BridgeManager_Vantrel")->addComponent<BridgeManager_Vantrel>();
     survivor("AppOpenAdManager")->addComponent<AppOpenAdManager>();
     auto* handler = survivor("AdmobHandler_Vantrel")->addComponent<AdmobHandler_Vantrel>();
-    handler->InterstitialAdID = textOf(handlerData, "InterstitialAdID", handler->InterstitialAdID);
-    handler->rewardedVideoAdID =
-        textOf(handlerData, "rewardedVideoAdID", handler->rewardedVideoAdID);
-    handler->BannerAdId = textOf(handlerData, "BannerAdId", handler->BannerAdId);
-    handler->AppOpenAdId = textOf(handlerData, "AppOpenAdId", handler->AppOpenAdId);
+    handler->InterstitialAdID = handlerData.text("InterstitialAdID", handler->InterstitialAdID);
+    handler->rewardedVideoAdID = handlerData.text("rewardedVideoAdID", handler->rewardedVideoAdID);
+    handler->BannerAdId = handlerData.text("BannerAdId", handler->BannerAdId);
+    handler->AppOpenAdId = handlerData.text("AppOpenAdId", handler->AppOpenAdId);
 }
 
 }  // namespace
 
 void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
-    const json& scene = content.framework.scene;
-    const json empty = json::object();
-    auto section = [&](const char* key) -> const json& {
-        auto it = scene.find(key);
-        return it != scene.end() && it->is_object() ? *it : empty;
-    };
-    gCurrent = resolveStartup(section("settings"), flags);
+    const engine::JsonFields scene(content.framework.scene, kSceneFile);
+    auto section = [&](const char* key) { return scene.fields(key); };
+    gCurrent = resolveStartup(scene.object("settings"), flags);
     const EffectiveStartup& settings = gCurrent;
     const bool offline = settings.offline || settings.configUrl.empty();
     if (settings.offline) {
@@ -240,10 +253,10 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
     // 1. The hub; the native bridge goes on this same object, right after it.
     GameObject* hubObj = survivor("PluginManager");
     auto* hub = hubObj->addComponent<PluginManager>();
-    const json& hubData = section("hub");
+    const engine::JsonFields hubData = section("hub");
     hub->BaseDataURL = offline ? "" : settings.configUrl;
-    hub->isPotraitGame = boolOf(hubData, "isPotraitGame", false);
-    hub->NextScene = textOf(hubData, "NextScene", "GameScene");
+    hub->isPotraitGame = hubData.flag("isPotraitGame", false);
+    hub->NextScene = hubData.text("NextScene", "GameScene");
     hub->storeDetailsLink = settings.storeDetailsLink;
     hub->storeSearchLink = settings.storeSearchLink;
     GameConstants_Vantrel::DATE_TIME_URL = offline ? "" : settings.timeUrl;
@@ -256,25 +269,19 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
     survivor("MainThread")->addComponent<MainThread>();
 
     auto* loader = survivor("ServerDataHandler")->addComponent<ServerDataHandler>();
-    const json& loaderData = section("ServerDataHandler");
-    loader->BaseDataFileName = textOf(loaderData, "BaseDataFileName", "BaseData");
-    loader->CommomDataFileName = textOf(loaderData, "CommomDataFileName", "CommonData");
+    const engine::JsonFields loaderData = section("ServerDataHandler");
+    loader->BaseDataFileName = loaderData.text("BaseDataFileName", "BaseData");
+    loader->CommomDataFileName = loaderData.text("CommomDataFileName", "CommonData");
     loader->packageFolder = content.framework.folder;
     // The scene's records: the packaged document and the CommonData of the scene file.
     if (!loader->ReadPackagedCopy(loader->BaseData)) loader->BaseData = BaseData::Defaults();
     loader->CommonData = CommonData::Defaults();
-    try {
-        CommonData::FromJson(section("CommonData"), loader->CommonData);
-    } catch (const std::exception& e) {
-        spdlog::error("base scene: CommonData unreadable ({}); using the built-in record",
-                      e.what());
-        loader->CommonData = CommonData::Defaults();
-    }
+    readSceneCommonData(scene.object("CommonData"), loader->CommonData);
 
     survivor("GameDataHandler")->addComponent<GameDataHandler>();
 
     auto* probe = survivor("InternetHandler")->addComponent<InternetHandler>();
-    probe->timeOut = numberOf<float>(section("probe"), "timeOut", 10.0f);
+    probe->timeOut = section("probe").number("timeOut", 10.0f, 0.1f, 3600);
     probe->probeUrl = offline ? "" : settings.probeUrl;
 
     // 4. The measurement services. Each outside address is off until one is set.

@@ -153,15 +153,7 @@ GameObject* buildTutorialTemplate(const nlohmann::json& doc) {
     constexpr const char* kSource = "ui/tutorial.json";
     const nlohmann::json& h = engine::JsonFields(doc, kSource).object("hint");
     const engine::JsonFields hintFields(h, kSource);
-    Vector3 offset{0, -2.4f, 8};
-    if (const nlohmann::json& o = hintFields.array("offset");
-        o.size() == 3 && o[0].is_number() && o[1].is_number() && o[2].is_number()) {
-        offset = {o[0].get<float>(), o[1].get<float>(), o[2].get<float>()};
-    } else if (h.contains("offset")) {
-        spdlog::error("{}: \"offset\" should be a list of 3 numbers; using the built-in value",
-                      kSource);
-    }
-    hint->transform().localPosition = offset;
+    hint->transform().localPosition = hintFields.vec3("offset", {0, -2.4f, 8}, -1000, 1000);
     nlohmann::json lines = hintFields.array("lines");
     if (lines.empty())
         lines = nlohmann::json::array({{{"text", "HOLD TO OVERTAKE"}, {"size", 0.5}}});

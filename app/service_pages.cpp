@@ -143,11 +143,9 @@ void addNativeBridge(GameObject* hubObject) {
     const ServiceDocuments& docs = ServiceDocuments::shipped();
     plugin.overlay = docs.overlay;
     plugin.installedPackages.clear();
-    if (docs.plugin.is_object())
-        if (auto list = docs.plugin.find("installed_packages");
-            list != docs.plugin.end() && list->is_array())
-            for (const auto& id : *list)
-                if (id.is_string()) plugin.installedPackages.insert(id.get<std::string>());
+    for (const std::string& id : engine::JsonFields(docs.plugin, "framework/native_plugin.json")
+                                     .texts("installed_packages", {}))
+        plugin.installedPackages.insert(id);
     platform::NativeFunctionalities::configure(plugin);
     if (serviceOptions().nativeBridge) hubObject->addComponent<VantrelLibHandler_Vantrel>();
     VantrelLibHandler_Vantrel::racePausedFlag = &GameController::ispaused;
@@ -256,11 +254,10 @@ void registerLoginScene(const ServiceDocuments& docs) {
         if (GameObject* services = GameObject::find("ServicesCanvas"))
             if (engine::Transform* t = services->transform().find("LanguageSelection"))
                 calls->LanguageSelection = t->gameObject();
-        if (docs.login.is_object())
-            if (auto l = docs.login.find("links"); l != docs.login.end() && l->is_object()) {
-                calls->privacyPolicyUrl = l->value("privacy_policy", "");
-                calls->userAgreementUrl = l->value("user_agreement", "");
-            }
+        const engine::JsonFields links =
+            engine::JsonFields(docs.login, "ui/services/login.json").fields("links");
+        calls->privacyPolicyUrl = links.text("privacy_policy", "");
+        calls->userAgreementUrl = links.text("user_agreement", "");
         onClick(page, "Panel/Guest", [calls] { calls->Guest(); });
         onClick(page, "Panel/Facebook", [calls] { calls->Facebook(); });
         onClick(page, "Panel/Twitter", [calls] { calls->Twitter(); });

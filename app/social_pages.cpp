@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/engine.hpp"
+#include "engine/json_file.hpp"
 #include "engine/ui_document.hpp"
 #include "platform/game_services.hpp"
 #include "platform/social_sdk.hpp"
@@ -48,17 +49,22 @@ std::string pageRows(const platform::GameServices::PageContent& page) {
     std::ostringstream rows;
     if (page.kind == "leaderboard") {
         if (!page.records.is_object() || !page.records.contains("best")) return "NO SCORES YET";
-        rows << "BEST SCORE   " << page.records.value("best", 0LL) << "\n";
-        rows << "LAST SCORE   " << page.records.value("last", 0LL) << "\n";
+        const engine::JsonFields scores(page.records, "game services: leaderboard");
+        rows << "BEST SCORE   " << scores.wholeNumber("best", 0, INT64_MIN, INT64_MAX) << "\n";
+        rows << "LAST SCORE   " << scores.wholeNumber("last", 0, INT64_MIN, INT64_MAX) << "\n";
         return rows.str();
     }
     if (!page.records.is_object() || page.records.empty()) return "NO ACHIEVEMENTS YET";
     for (const auto& [id, a] : page.records.items()) {
         if (!a.is_object()) continue;
-        rows << (a.value("unlocked", false) ? "[x] " : "[ ] ") << achievementTitle(id);
-        if (!a.value("unlocked", false) && a.value("progress", 0.0) > 0)
-            rows << "  " << std::fixed << std::setprecision(0) << a.value("progress", 0.0) << "%";
-        if (a.value("steps", 0) > 0) rows << "  (" << a.value("steps", 0) << ")";
+        const engine::JsonFields f(a, "game services: achievements", id + ".");
+        const bool unlocked = f.flag("unlocked", false);
+        const float progress = f.number("progress", 0, 0, 100);
+        const int steps = f.integer("steps", 0, 0);
+        rows << (unlocked ? "[x] " : "[ ] ") << achievementTitle(id);
+        if (!unlocked && progress > 0)
+            rows << "  " << std::fixed << std::setprecision(0) << progress << "%";
+        if (steps > 0) rows << "  (" << steps << ")";
         rows << "\n";
     }
     return rows.str();

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "engine/json_file.hpp"
@@ -40,10 +41,16 @@ struct Context {
 };
 
 // Reads typed values out of one JSON object, naming bad ones and remembering unknown keys.
+// Values are checked by the document's field reader; a bad one is logged as
+// "<node>.<prefix><key>" and the default stays.
 class Reader {
   public:
     Reader(const json& obj, Context& ctx, std::string node, std::string prefix = "")
-        : obj_(obj), ctx_(ctx), node_(std::move(node)), prefix_(std::move(prefix)) {}
+        : obj_(obj),
+          ctx_(ctx),
+          node_(std::move(node)),
+          prefix_(std::move(prefix)),
+          fields_(obj, ctx.where(), node_ + "." + prefix_) {}
 
     bool has(const char* key) {
         seen_.insert(key);
@@ -54,36 +61,28 @@ class Reader {
         return &obj_.at(key);
     }
     void boolean(const char* key, bool& out) {
-        if (const json* v = raw(key)) {
-            if (v->is_boolean())
-                out = v->get<bool>();
-            else
-                bad(key, "true or false");
-        }
+        if (has(key)) out = fields_.flag(key, out);
     }
-    template <class N>
-    void number(const char* key, N& out) {
-        if (const json* v = raw(key)) {
-            if (v->is_number())
-                out = v->get<N>();
-            else
-                bad(key, "a number");
-        }
+    void number(const char* key, int& out, int min, int max) {
+        if (has(key)) out = fields_.integer(key, out, min, max);
+    }
+    void number(const char* key, float& out, float min, float max) {
+        if (has(key)) out = fields_.number(key, out, min, max);
     }
     void string(const char* key, std::string& out) {
-        if (const json* v = raw(key)) {
-            if (v->is_string())
-                out = v->get<std::string>();
-            else
-                bad(key, "a text");
-        }
+        if (has(key)) out = fields_.text(key, out);
     }
     void vec2(const char* key, Vector2& out) {
+        // Positions and sizes in reference units, far past any screen.
+        constexpr double kMax = 1e6;
+        const auto within = [](const json& v) {
+            return v.is_number() && std::abs(v.get<double>()) <= kMax;
+        };
         if (const json* v = raw(key)) {
-            if (v->is_array() && v->size() == 2 && (*v)[0].is_number() && (*v)[1].is_number())
+            if (v->is_array() && v->size() == 2 && within((*v)[0]) && within((*v)[1]))
                 out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
             else
-                bad(key, "[x, y]");
+                bad(key, "[x, y] of numbers from -1000000 to 1000000");
         }
     }
     void color(const char* key, Color& out) {
@@ -94,7 +93,7 @@ class Reader {
                 bad(key, "\"#rgb\", \"#rrggbb\" or \"#rrggbbaa\"");
         }
     }
-    void bad(const char* key, const char* want) { ctx_.badValue(node_, prefix_ + key, want); }
+    void bad(const char* key, const char* want) { fields_.refuse(key, want); }
     // Names every key of the object that no read asked for.
     void finish() {
         for (auto it = obj_.begin(); it != obj_.end(); ++it)
@@ -108,6 +107,7 @@ class Reader {
     std::string node_;
     std::string prefix_;
     std::set<std::string> seen_;
+    JsonFields fields_;
 };
 
 int hexDigit(char c) {
@@ -215,9 +215,9 @@ void readImage(const json& j, GameObject* obj, const std::string& node, Context&
         else
             r.bad("fill", "horizontal, vertical or radial");
     }
-    r.number("origin", img->fillOrigin);
+    r.number("origin", img->fillOrigin, 0, 3);
     r.boolean("clockwise", img->fillClockwise);
-    r.number("amount", img->fillAmount);
+    r.number("amount", img->fillAmount, 0, 1);
     img->fillAmount = std::clamp(img->fillAmount, 0.0f, 1.0f);
     r.boolean("preserveAspect", img->preserveAspect);
     r.finish();
@@ -244,7 +244,7 @@ void readText(const json& j, GameObject* obj, const std::string& node, Context& 
     }
     Reader r(j, ctx, node, "text.");
     r.string("text", text->text);
-    r.number("size", text->fontSize);
+    r.number("size", text->fontSize, 1, 1000);
     r.color("color", text->color);
     r.boolean("bold", text->bold);
     std::string align;
@@ -292,16 +292,19 @@ GameObject* buildNode(const json& node, Transform* parent, Context& ctx) {
     readRect(r, *rt, nodeName, ctx);
 
     if (const json* s = r.raw("scale")) {
+        const auto within = [](const json& v) {
+            return v.is_number() && std::abs(v.get<double>()) <= 1e6;
+        };
         if (s->is_array() && (s->size() == 2 || s->size() == 3) &&
-            std::all_of(s->begin(), s->end(), [](const json& v) { return v.is_number(); })) {
+            std::all_of(s->begin(), s->end(), within)) {
             obj->transform().localScale = {(*s)[0].get<float>(), (*s)[1].get<float>(),
                                            s->size() == 3 ? (*s)[2].get<float>() : 1.0f};
         } else {
-            r.bad("scale", "[x, y, z]");
+            r.bad("scale", "[x, y] or [x, y, z] of numbers from -1000000 to 1000000");
         }
     }
     float rotation = 0;
-    r.number("rotation", rotation);
+    r.number("rotation", rotation, -36000, 36000);
     if (rotation != 0) obj->transform().setLocalEulerAngles({0, 0, rotation});
 
     if (const json* j = r.raw("canvas")) {
@@ -312,7 +315,7 @@ GameObject* buildNode(const json& node, Transform* parent, Context& ctx) {
             auto* canvas = obj->addComponent<Canvas>();
             if (j->is_object()) {
                 Reader cr(*j, ctx, nodeName, "canvas.");
-                cr.number("sortingOrder", canvas->sortingOrder);
+                cr.number("sortingOrder", canvas->sortingOrder, -32768, 32767);
                 cr.vec2("referenceResolution", canvas->referenceResolution);
                 cr.finish();
             } else {
@@ -362,7 +365,7 @@ GameObject* buildNode(const json& node, Transform* parent, Context& ctx) {
                     dr->bad("options", "a list of texts");
                 }
             }
-            dr->number("value", dd->value);
+            dr->number("value", dd->value, 0, 100000);
             dr->string("caption", later.dropdownCaption);
             dr->finish();
         }
@@ -375,7 +378,7 @@ GameObject* buildNode(const json& node, Transform* parent, Context& ctx) {
             rr.string("content", later.scrollContent);
             rr.boolean("horizontal", sr->horizontal);
             rr.boolean("vertical", sr->vertical);
-            rr.number("sensitivity", sr->scrollSensitivity);
+            rr.number("sensitivity", sr->scrollSensitivity, 0, 10000);
             rr.finish();
         } else {
             r.bad("scroll", "an object");

@@ -13,8 +13,16 @@
 
 namespace jsonfields {
 
+// A refused field: `key` is its dotted path in the record, `expected` what it should hold.
+struct FieldError : std::invalid_argument {
+    FieldError(const std::string& key_, const char* expected_)
+        : std::invalid_argument(key_ + ": expected " + expected_), key(key_), expected(expected_) {}
+    std::string key;
+    std::string expected;
+};
+
 [[noreturn]] inline void fail(const std::string& key, const char* expected) {
-    throw std::invalid_argument(key + ": expected " + expected);
+    throw FieldError(key, expected);
 }
 
 inline void requireObject(const nlohmann::json& doc, const std::string& key) {

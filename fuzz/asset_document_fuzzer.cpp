@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "app/game_content.hpp"
+#include "engine/mixer_settings.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "platform/ads/house_ad.hpp"
 #include "screens/page_settings.hpp"
 
 namespace {
 constexpr const char* kDocuments[] = {
-    "vehicles.json", "levels.json",  "scene.json",    "road/track.json",  "garage.json",
-    "ranks.json",    "rewards.json", "ui/links.json", "ui/tutorial.json", "ui/animators.json",
+    "vehicles.json",    "levels.json",       "scene.json",      "road/track.json",
+    "garage.json",      "ranks.json",        "rewards.json",    "ui/links.json",
+    "ui/tutorial.json", "ui/animators.json", "sounds/mix.json", "ads/house_ads.json",
 };
 }  // namespace
 
@@ -24,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(folder / document, data + 1, size - 1);
     GameContent content = GameContent::load(folder);
     PageSettings settings = PageSettings::load(folder);
+    engine::MixerSettings mix = engine::MixerSettings::load(folder / "sounds" / "mix.json");
+    auto houseAds = platform::ads::HouseAd::load(folder / "ads" / "house_ads.json");
     (void)content;
     (void)settings;
+    (void)mix;
+    (void)houseAds;
     return 0;
 }

@@ -6,10 +6,12 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <system_error>
 
 #include "engine/app.hpp"
+#include "engine/json_file.hpp"
 
 namespace platform {
 
@@ -167,7 +169,12 @@ void GameServices::ReportProgress(const std::string& achievementId, double progr
         auto& a = doc[achievementId];
         if (!a.is_object()) a = {{"progress", 0.0}, {"steps", 0}, {"unlocked", false}};
         const double p = std::clamp(progress, 0.0, 100.0);
-        if (p > a.value("progress", 0.0)) a["progress"] = p;
+        // A stored value of another type counts as no progress yet (logged).
+        const engine::JsonFields stored(a, "game services: achievements", achievementId + ".");
+        const nlohmann::json* kept = stored.find("progress");
+        const bool usable = kept && kept->is_number() && std::isfinite(kept->get<double>());
+        if (kept && !usable) stored.refuse("progress", "a number from 0 to 100");
+        if (!usable || p > kept->get<double>()) a["progress"] = p;
         if (a["progress"].get<double>() >= 100.0) a["unlocked"] = true;
         writeRecords(kAchievements, doc);
     }
@@ -183,7 +190,9 @@ void GameServices::IncrementAchievement(const std::string& achievementId, int st
         auto doc = achievements();
         auto& a = doc[achievementId];
         if (!a.is_object()) a = {{"progress", 0.0}, {"steps", 0}, {"unlocked", false}};
-        const std::int64_t before = a.value("steps", std::int64_t{0});
+        const std::int64_t before =
+            engine::JsonFields(a, "game services: achievements", achievementId + ".")
+                .integer("steps", 0, 0);
         a["steps"] = before > INT32_MAX - steps ? std::int64_t{INT32_MAX} : before + steps;
         writeRecords(kAchievements, doc);
     }

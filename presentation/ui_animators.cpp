@@ -2,6 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/components.hpp"
 #include "engine/json_file.hpp"
 #include "presentation/apprec_text.hpp"
@@ -31,13 +34,21 @@ float number(const json& j, const char* key, float fallback) {
     return engine::JsonFields(j, kSource).number(key, fallback, -1e6f, 1e6f);
 }
 
+// [x, y] or [x, y, z] of sane numbers; a missing z keeps the fallback's.
 engine::Vector3 vec3(const json& j, const char* key, engine::Vector3 fallback) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_array() || it->size() < 2) return fallback;
-    for (const auto& e : *it)
-        if (!e.is_number()) return fallback;
-    return {(*it)[0].get<float>(), (*it)[1].get<float>(),
-            it->size() > 2 ? (*it)[2].get<float>() : fallback.z};
+    const engine::JsonFields fields(j, kSource);
+    const json* v = fields.find(key);
+    if (!v) return fallback;
+    const auto sane = [](const json& e) {
+        return e.is_number() && std::abs(e.get<double>()) <= 1e6;
+    };
+    if (!v->is_array() || v->size() < 2 || v->size() > 3 ||
+        !std::all_of(v->begin(), v->end(), sane)) {
+        fields.refuse(key, "[x, y] or [x, y, z] of numbers from -1000000 to 1000000");
+        return fallback;
+    }
+    return {(*v)[0].get<float>(), (*v)[1].get<float>(),
+            v->size() > 2 ? (*v)[2].get<float>() : fallback.z};
 }
 
 engine::EaseType ease(const json& j, const char* key, engine::EaseType fallback) {

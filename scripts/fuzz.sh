@@ -33,7 +33,8 @@ case "$TARGET" in
     # The first byte picks the document (in the fuzz target's order).
     i=0
     for doc in vehicles.json levels.json scene.json road/track.json garage.json ranks.json \
-      rewards.json ui/links.json ui/tutorial.json ui/animators.json; do
+      rewards.json ui/links.json ui/tutorial.json ui/animators.json sounds/mix.json \
+      ads/house_ads.json; do
       if [ -f "assets/$doc" ]; then
         { printf "\\$(printf '%03o' "$i")"; cat "assets/$doc"; } > "$SEEDS/$i"
       fi

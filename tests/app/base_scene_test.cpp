@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <functional>
 
 #include "app/headless.hpp"
 #include "engine/net.hpp"
+#include "framework/common_data.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/internet_handler.hpp"
 #include "framework/plugin_manager.hpp"
@@ -172,6 +175,13 @@ TEST(StartupSettingsTest, TheCommandLineBeatsTheDataFolderWhichBeatsTheScene) {
          "http://t/time.php",
          "http://flag:1/c",
          true},
+        {"a wrong field in the file is ignored alone",
+         {{"config_url", 5}, {"probe_url", "http://p/"}},
+         {},
+         "http://scene.example/config",
+         "http://scene.example/time.php",
+         "http://p/",
+         false},
         {"broken file is ignored",
          "not an object",
          {},
@@ -230,3 +240,107 @@ TEST_F(BaseSceneTest, FirstCompletionsOfTheListedLevelsAreReportedOncePerRecord)
         }
     }
 }
+
+namespace {
+
+// One wrong field in the base scene's document: it keeps its built-in value, logged with the
+// document, the key and what was expected; the rest of the document is read as shipped.
+struct SceneField {
+    const char* name;
+    const char* pointer;   // in the base scene's document
+    nlohmann::json value;  // discarded: the key is removed
+    const char* logged;
+    std::function<void()> check;  // after the base scene is built
+};
+
+void PrintTo(const SceneField& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class BaseSceneField : public ::testing::TestWithParam<SceneField>, protected ShippedGame {};
+
+TEST_P(BaseSceneField, CostsOnlyThatField) {
+    const SceneField& c = GetParam();
+    const nlohmann::json::json_pointer at(c.pointer);
+    nlohmann::json& scene = content.framework.scene;
+    if (c.value.is_discarded())
+        scene[at.parent_pointer()].erase(at.back());
+    else
+        scene[at] = c.value;
+    LogCapture log;
+    engine::SceneManager::loadScene(app::kBaseScene);
+    c.check();
+    EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.logged << "\n" << log.text();
+    engine::net::defaultLimits() = {};
+}
+
+const CommonData& loaded() {
+    return ServerDataHandler::Instance->CommonData;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaseSceneField,
+    ::testing::Values(
+        SceneField{"next scene a number", "/hub/NextScene", 5,
+                   R"(framework/base_scene.json: "hub.NextScene" should be a text, not 5)",
+                   [] {
+                       EXPECT_EQ(PluginManager::Instance->NextScene, "GameScene");
+                       EXPECT_FALSE(PluginManager::Instance->isPotraitGame);
+                   }},
+        SceneField{
+            "negative redirects", "/net/max_redirects", -1,
+            R"(framework/base_scene.json: "net.max_redirects" should be a whole number from 0 to 100, not -1)",
+            [] {
+                EXPECT_EQ(engine::net::defaultLimits().maxRedirects, 5);
+                EXPECT_EQ(engine::net::defaultLimits().connectTimeoutMs, 4000);
+                EXPECT_EQ(engine::net::defaultLimits().maxBodyBytes, 1048576u);
+            }},
+        SceneField{
+            "time-out a text", "/net/connect_timeout_ms", "soon",
+            R"(framework/base_scene.json: "net.connect_timeout_ms" should be a whole number from 1 to)",
+            [] {
+                EXPECT_EQ(engine::net::defaultLimits().connectTimeoutMs,
+                          engine::net::Limits{}.connectTimeoutMs);
+                EXPECT_EQ(engine::net::defaultLimits().totalTimeoutMs, 10000);
+            }},
+        SceneField{
+            "a body limit past 1 GiB", "/net/max_body_bytes", 1e12,
+            R"(framework/base_scene.json: "net.max_body_bytes" should be a whole number from 0 to 1073741824)",
+            [] {
+                EXPECT_EQ(engine::net::defaultLimits().maxBodyBytes,
+                          engine::net::Limits{}.maxBodyBytes);
+                EXPECT_EQ(engine::net::defaultLimits().lowSpeedSeconds, 5);
+            }},
+        SceneField{
+            "probe time-out out of range", "/probe/timeOut", 1e9,
+            R"(framework/base_scene.json: "probe.timeOut" should be a number from 0.1 to 3600)",
+            [] { EXPECT_FLOAT_EQ(InternetHandler::Instance->timeOut, 10); }},
+        SceneField{
+            "a CommonData link a number", "/CommonData/MenuAd/VantrelAd/PackageName", 7,
+            R"(framework/base_scene.json: "CommonData.MenuAd.VantrelAd.PackageName" should be a text)",
+            [] {
+                EXPECT_EQ(loaded().MenuAd.VantrelAd.PackageName,
+                          CommonData::Defaults().MenuAd.VantrelAd.PackageName);
+                EXPECT_EQ(loaded().MenuAd.excludeMenuAds.size(), 3u);
+                EXPECT_EQ(loaded().MoreGames, "com.lanerush.nights");
+            }},
+        SceneField{
+            "a CommonData list of numbers",
+            "/CommonData/MiniMoreGames/miniGamesPkg",
+            {1, 2},
+            R"(framework/base_scene.json: "CommonData.MiniMoreGames.miniGamesPkg" should be a list of texts)",
+            [] {
+                EXPECT_EQ(loaded().MiniMoreGames.miniGamesPkg,
+                          CommonData::Defaults().MiniMoreGames.miniGamesPkg);
+                EXPECT_EQ(loaded().ExitPage.Landscape_Link, "https://lanerush.example.com/exit");
+            }},
+        SceneField{"no hub section", "/hub", nlohmann::json(nlohmann::json::value_t::discarded), "",
+                   [] { EXPECT_EQ(PluginManager::Instance->NextScene, "GameScene"); }}),
+    [](const ::testing::TestParamInfo<SceneField>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+}  // namespace

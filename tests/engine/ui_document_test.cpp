@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/runtime.hpp"
@@ -245,8 +247,11 @@ TEST_F(UiDocumentTest, BadValuesKeepTheirDefaults) {
     EXPECT_EQ(text->fontSize, 24);
     EXPECT_EQ(text->alignment, engine::TextAnchor::MiddleCenter);
     std::string log = capture.text();
-    for (const char* key : {"'active'", "'scale'", "'anchor'", "'rect.size'", "'image.color'",
-                            "'image.fill'", "'text.size'", "'text.align'"}) {
+    for (const char* key : {R"(odd.json: "Odd.active" should be)", R"("Odd.scale" should be)",
+                            R"("Odd.anchor" should be)", R"("Odd.rect.size" should be)",
+                            R"("Odd.image.color" should be)", R"("Odd.image.fill" should be)",
+                            R"("Odd.image.amount" should be)", R"("Odd.text.size" should be)",
+                            R"("Odd.text.align" should be)"}) {
         SCOPED_TRACE(key);
         EXPECT_NE(log.find(key), std::string::npos);
     }
@@ -300,5 +305,97 @@ TEST_F(UiDocumentTest, BuildsUnderAParent) {
     EXPECT_EQ(page->getComponent<engine::Canvas>(), nullptr);  // a canvas only on a root
     EXPECT_NE(capture.text().find("canvas"), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// One wrong value in a node: logged with the document, the node's key and what was expected;
+// the value keeps its default and the node's other values are read.
+struct NodeValue {
+    const char* name;
+    const char* node;
+    const char* logged;
+    std::function<void(GameObject*)> check;
+};
+
+void PrintTo(const NodeValue& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class UiDocumentValue : public ::testing::TestWithParam<NodeValue> {
+  protected:
+    engine::Runtime rt;
+};
+
+TEST_P(UiDocumentValue, CostsOnlyThatValue) {
+    const NodeValue& c = GetParam();
+    LogCapture log;
+    GameObject* root = ui::build(json::parse(c.node), nullptr, "page.json");
+    ASSERT_NE(root, nullptr);
+    c.check(root);
+    EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.logged << "\n" << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UiDocumentValue,
+    ::testing::Values(
+        NodeValue{"a font size past any int",
+                  R"({"name": "T", "text": {"text": "hi", "size": 1e300, "bold": true}})",
+                  R"(page.json: "T.text.size" should be a whole number from 1 to 1000, not 1e+300)",
+                  [](GameObject* o) {
+                      auto* t = o->getComponent<engine::Text>();
+                      ASSERT_NE(t, nullptr);
+                      EXPECT_EQ(t->fontSize, 24);
+                      EXPECT_EQ(t->text, "hi");
+                      EXPECT_TRUE(t->bold);
+                  }},
+        NodeValue{"a negative font size", R"({"name": "T", "text": {"text": "hi", "size": -4}})",
+                  R"(page.json: "T.text.size" should be a whole number from 1 to 1000, not -4)",
+                  [](GameObject* o) { EXPECT_EQ(o->getComponent<engine::Text>()->fontSize, 24); }},
+        NodeValue{"a text a number", R"({"name": "T", "text": {"text": 5, "size": 30}})",
+                  R"(page.json: "T.text.text" should be a text, not 5)",
+                  [](GameObject* o) {
+                      EXPECT_EQ(o->getComponent<engine::Text>()->text, "");
+                      EXPECT_EQ(o->getComponent<engine::Text>()->fontSize, 30);
+                  }},
+        NodeValue{"a fill amount past full",
+                  R"({"name": "I", "image": {"fill": "horizontal", "amount": 2}})",
+                  R"(page.json: "I.image.amount" should be a number from 0 to 1, not 2)",
+                  [](GameObject* o) {
+                      auto* img = o->getComponent<engine::Image>();
+                      EXPECT_FLOAT_EQ(img->fillAmount, 1);
+                      EXPECT_EQ(img->type, engine::Image::Type::Filled);
+                  }},
+        NodeValue{
+            "a sorting order a text", R"({"name": "C", "canvas": {"sortingOrder": "top"}})",
+            R"(page.json: "C.canvas.sortingOrder" should be a whole number)",
+            [](GameObject* o) { EXPECT_EQ(o->getComponent<engine::Canvas>()->sortingOrder, 0); }},
+        NodeValue{"a rotation a text with a good size",
+                  R"({"name": "R", "rotation": "left", "rect": {"size": [10, 20]}})",
+                  R"(page.json: "R.rotation" should be a number)",
+                  [](GameObject* o) {
+                      auto* rt = o->getComponent<engine::RectTransform>();
+                      EXPECT_FLOAT_EQ(rt->sizeDelta.x, 10);
+                      EXPECT_FLOAT_EQ(rt->sizeDelta.y, 20);
+                  }},
+        NodeValue{"a position past any screen",
+                  R"({"name": "P", "rect": {"pos": [1e39, 0], "size": [4, 4]}})",
+                  R"(page.json: "P.rect.pos" should be [x, y] of numbers from -1000000 to 1000000)",
+                  [](GameObject* o) {
+                      EXPECT_FLOAT_EQ(o->getComponent<engine::RectTransform>()->sizeDelta.x, 4);
+                  }},
+        NodeValue{"a scale past float", R"({"name": "S", "scale": [1e300, 1], "active": false})",
+                  R"(page.json: "S.scale" should be [x, y] or [x, y, z] of numbers)",
+                  [](GameObject* o) {
+                      EXPECT_FLOAT_EQ(o->transform().localScale.x, 1);
+                      EXPECT_FALSE(o->activeSelf());
+                  }}),
+    [](const ::testing::TestParamInfo<NodeValue>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 }  // namespace
