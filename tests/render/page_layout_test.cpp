@@ -12,6 +12,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
+#include "presentation/shake_object.hpp"
 #include "race/game_controller.hpp"
 #include "render/ui_renderer.hpp"
 #include "screens/ui_manager.hpp"
@@ -215,6 +216,50 @@ TEST_P(PageLayout, NoPageHasOverlappingTextsOrPartsOutsideItsPanel) {
                     << (b.button ? " (button)" : "") << " overlap";
             }
         }
+    }
+}
+
+TEST_P(PageLayout, TheGiftBoxPrizeNeverCoversAChestOnceItHasFlownIn) {
+    SKIP_WITHOUT_GL(gl);
+    loadGameScene(70);
+    ASSERT_NE(ui, nullptr);
+    ui->ShowScreen(UIManager::kGiftBox);
+    rt.run(90);
+    engine::GameObject* page = ui->Screens[UIManager::kGiftBox];
+    engine::Transform* reveal = page->transform().find("ClaimAnimation");
+    ASSERT_NE(reveal, nullptr);
+    ASSERT_EQ(ui->chests.size(), 6u);
+    // The prize box flies in from its chest (over the others only while it is small), then
+    // shakes and bursts into coins where it landed: that part must leave every chest clear.
+    constexpr int kFlyInFrames = static_cast<int>(ShakeObject::kFlyInSeconds * 60) + 2;
+    // The outer chests of both rows and the middle ones, with the three keys of a turn.
+    for (size_t opened : {0u, 4u, 2u}) {
+        SCOPED_TRACE("chest " + ui->chests[opened]->name);
+        ui->OnClaimClick(ui->chests[opened]);
+        ASSERT_TRUE(reveal->gameObject()->activeInHierarchy());
+        rt.run(kFlyInFrames);
+        int frames = 0;
+        for (; reveal->gameObject()->activeInHierarchy() && frames < 600; ++frames) {
+            for (engine::GameObject* chest : ui->chests) {
+                const engine::ScreenRect c =
+                    engine::UiSystem::screenRect(*chest->getComponent<engine::RectTransform>());
+                engine::UiSystem::forEachPose([&](engine::RectTransform& el,
+                                                  const engine::ElementPose& pose,
+                                                  const engine::Canvas&) {
+                    engine::Transform* t = &el.transform();
+                    if (t != reveal && !isAncestor(reveal, t)) return;
+                    auto* img = el.gameObject()->getComponent<engine::Image>();
+                    if (!img || img->color.a <= 0.05f) return;
+                    EXPECT_EQ(overlap(pose.rect, c), 0.0f)
+                        << pathOf(t, &page->transform()) << " covers " << chest->name
+                        << " at frame " << frames << " after the fly-in";
+                });
+            }
+            if (HasFailure()) return;
+            rt.step();
+        }
+        EXPECT_GT(frames, 60) << "the prize shows for a while";
+        EXPECT_FALSE(reveal->gameObject()->activeInHierarchy()) << "and then goes";
     }
 }
 
