@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -278,10 +279,11 @@ class ControlPointFileTest : public PathTest {
   protected:
     void SetUp() override {
         PathTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string("lanerush-road-") +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
+        // A folder of this run's own: runs side by side (and other users) never share it.
+        std::string name =
+            (std::filesystem::temp_directory_path() / "lanerush-road-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr) << "cannot make a temporary folder";
+        folder = name;
     }
     void TearDown() override {
         std::error_code ec;
