@@ -55,7 +55,10 @@ engine::Routine ServerDataHandler::LoadServerData() {
         // The request is released when this step ends, whatever the outcome.
         auto request = engine::net::get(url, limits);
         co_await engine::wait::done(request);
-        if (request->isNetworkError()) {
+        if (url.empty()) {
+            // Nothing was asked of any server: the packaged copy is the plan, not a fallback.
+            spdlog::info("configuration: no configuration address is set; using the packaged copy");
+        } else if (request->isNetworkError()) {
             spdlog::warn("configuration: {} failed: {}; using the packaged copy", url,
                          request->error());
         } else if (request->failed()) {

@@ -205,6 +205,22 @@ TEST_F(StartupOnlineTest, NothingListeningStartsOfflineAtOnce) {
     EXPECT_EQ(loader().configSource, "scene");
 }
 
+TEST_F(StartupOnlineTest, NoAddressSetSaysSoAndUsesThePackagedCopy) {
+    writeSettings({{"config_url", ""}});
+    LogCapture log;
+    startBaseScene(false);
+    // The device counts as connected (as under an ad policy), so the loader runs.
+    ASSERT_NE(InternetHandler::Instance, nullptr);
+    InternetHandler::Instance->platformConnected = true;
+    ASSERT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(loader().configSource, "packaged");
+    EXPECT_NE(log.text().find("configuration: no configuration address is set; using the "
+                              "packaged copy"),
+              std::string::npos)
+        << log.text();
+    EXPECT_EQ(log.text().find("failed"), std::string::npos) << "nothing failed: " << log.text();
+}
+
 TEST_F(StartupOnlineTest, TheOfflineSwitchSendsNothingEvenWithAServerSet) {
     serveConfig("/config");
     engine::SceneManager::registerScene("OfflineBase", [this] {
