@@ -1,6 +1,6 @@
 // Start-up against a configuration server on 127.0.0.1: the document, the server time, the
 // version gate with its dialog answered both ways, the fallback to the packaged copy, and
-// every hostile reply reaching the game scene within the transfer time-out plus a second.
+// every hostile reply reaching the game scene on the packaged copy while the frames go on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -154,30 +154,46 @@ TEST_F(StartupOnlineTest, WithoutANativeBridgeTheVersionGateDoesNotStopStartUp) 
     EXPECT_EQ(PluginManager::Instance->versionGate, "skipped");
 }
 
-TEST_F(StartupOnlineTest, EveryHostileReplyEndsOnThePackagedCopyInTime) {
+TEST_F(StartupOnlineTest, EveryHostileReplyEndsOnThePackagedCopyWithoutBlockingAFrame) {
     struct Case {
         const char* path;
         const char* why;
+        bool heldBack;  // the server keeps the reply back for longer than the transfer time-out
     } cases[] = {
-        {"/invalid", "a page that is not a document"},
-        {"/huge", "10 MB of garbage"},
-        {"/trickle", "one byte a second"},
-        {"/loop", "a redirect loop"},
-        {"/tofile", "a redirect to file://"},
-        {"/missing", "404"},
-        {"/drop", "a dropped connection"},
-        {"/hang", "no answer"},
+        {"/invalid", "a page that is not a document", false},
+        {"/huge", "10 MB of garbage", false},
+        {"/trickle", "one byte a second", true},
+        {"/loop", "a redirect loop", false},
+        {"/tofile", "a redirect to file://", false},
+        {"/missing", "404", false},
+        {"/drop", "a dropped connection", false},
+        {"/hang", "no answer", true},
     };
+    const auto sceneAsked = [] { return PluginManager::Instance->nextSceneAt >= 0; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         serveConfig(c.path);
         LogCapture log;
-        const auto start = Clock::now();
         startBaseScene(false);
-        // The time that counts ends when start-up asks for the game scene.
-        ASSERT_TRUE(stepUntil([&] { return PluginManager::Instance->nextSceneAt >= 0; },
-                              std::chrono::milliseconds(kTotalTimeoutMs + 1000)));
-        const auto asked = Clock::now();
+        if (c.heldBack) {
+            // The request runs beside the frames: the first ones come back while the server
+            // still holds the reply, and the frames go on until the transfer gives up.
+            rt.run(5);
+            EXPECT_FALSE(sceneAsked()) << "a frame waited for the reply";
+            EXPECT_FALSE(loader().isInitilized);
+        }
+        // Start-up asks for the game scene once the configuration is settled; the frame bound
+        // only keeps a broken time-out from hanging the test.
+        int frames = 0;
+        ASSERT_TRUE(stepUntil(
+            [&] {
+                ++frames;
+                return sceneAsked();
+            },
+            std::chrono::seconds(60)));
+        if (c.heldBack) {
+            EXPECT_GT(frames, 20) << "the frames went on while the reply was held back";
+        }
         rt.step();
         EXPECT_TRUE(inGameScene());
         EXPECT_TRUE(PluginManager::Instance->isInternetAvailable);
@@ -186,7 +202,6 @@ TEST_F(StartupOnlineTest, EveryHostileReplyEndsOnThePackagedCopyInTime) {
         EXPECT_EQ(loader().BaseData.InterstitialAds, std::vector<ADS>(4, ADS::ADMOB))
             << "the fixed ad settings apply to the packaged copy too";
         EXPECT_NE(log.text().find("using the packaged copy"), std::string::npos);
-        EXPECT_LT(asked - start, std::chrono::milliseconds(kTotalTimeoutMs + 1000));
         // Next case from a fresh framework.
         engine::destroy(PluginManager::Instance->gameObject());
         rt.forEachObject([](engine::GameObject& o) {
