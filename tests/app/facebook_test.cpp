@@ -1,11 +1,8 @@
 // The social network's handler and the friends page, over the SDK stand-in and a Graph-shaped
 // server on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <stb_image_write.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "engine/net.hpp"
@@ -19,74 +16,13 @@
 #include "social/facebook_handler_vantrel.hpp"
 #include "social/facebook_request_friends_handler.hpp"
 #include "social/user_item.hpp"
+#include "tests/support/graph_server.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
 
 using Sdk = platform::SocialSdk;
-
-std::string pngBytes() {
-    const unsigned char rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
-    std::string out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) {
-            static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size);
-        },
-        &out, 2, 2, 4, rgba, 8);
-    return out;
-}
-
-// Graph-shaped replies: the player, the player's picture, friends, app requests, and pictures.
-class GraphServer {
-  public:
-    explicit GraphServer(bool pictureHasUrl = true) {
-        server_.Get("/me", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"name":"Ada Lovelace","id":"1001"})", "application/json");
-        });
-        server_.Get("/me/picture",
-                    [this, pictureHasUrl](const httplib::Request&, httplib::Response& res) {
-                        nlohmann::json data = nlohmann::json::object();
-                        if (pictureHasUrl) data["url"] = url("/pictures/me.png");
-                        res.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
-                    });
-        server_.Get("/me/friends", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"data":[{"name":"Bo","id":"7"},{"name":"Cy","id":"8"},
-                                        {"name":"Di","id":"9"}]})",
-                            "application/json");
-        });
-        server_.Get("/me/apprequests", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"data":[{"id":"r1","data":"give","from":{"id":"8","name":"Cy"}}]})",
-                            "application/json");
-        });
-        server_.Get(
-            R"(/(\d+)/picture)", [this](const httplib::Request& req, httplib::Response& res) {
-                res.set_content(
-                    nlohmann::json{
-                        {"data", {{"url", url("/pictures/" + req.matches[1].str() + ".png")}}}}
-                        .dump(),
-                    "application/json");
-            });
-        server_.Get(R"(/pictures/.*)", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(pngBytes(), "image/png");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~GraphServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-};
 
 class FacebookTest : public ::testing::Test {
   protected:

@@ -1,6 +1,7 @@
 // The built lanerush program run from a test, on a data folder of the test's own.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -57,4 +58,22 @@ inline std::string readFile(const std::filesystem::path& file) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Waits until the child's console output holds `line`; false when the child ends first or the
+// time is up.
+inline bool waitForLine(ChildProcess& child, const std::string& line,
+                        std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        child.poll(50);
+        if (child.out().find(line) != std::string::npos) return true;
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
+            info.si_pid != 0) {
+            return false;
+        }
+    }
+    return false;
 }

@@ -13,22 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until the child's console output holds `line`; false when it ends first.
-bool waitForLine(ChildProcess& child, const std::string& line, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        child.poll(50);
-        if (child.out().find(line) != std::string::npos) return true;
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                0 &&
-            info.si_pid != 0) {
-            return false;
-        }
-    }
-    return false;
-}
-
 class WindowQuit : public ::testing::TestWithParam<int> {};
 
 TEST_P(WindowQuit, SavesAndExitsZero) {

@@ -1,11 +1,9 @@
 // The social SDK stand-in: consent, the stored token, Graph requests and shares, all answered
 // through pump().
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include <fstream>
@@ -14,64 +12,13 @@
 #include <vector>
 
 #include "platform/social_sdk.hpp"
+#include "tests/support/graph_server.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
 
 using Sdk = platform::SocialSdk;
-
-// A Graph-shaped server on 127.0.0.1: "/me" and "/me/picture" answer, anything else is a 404.
-class GraphServer {
-  public:
-    GraphServer() {
-        server_.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
-            remember(req);
-            res.set_content(R"({"name":"Ada"})", "application/json");
-        });
-        server_.Get("/me/picture", [this](const httplib::Request& req, httplib::Response& res) {
-            remember(req);
-            res.set_content(nlohmann::json{{"data", {{"url", url("/pictures/ada.png")}}}}.dump(),
-                            "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~GraphServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::string lastTarget() {
-        std::lock_guard<std::mutex> g(lock_);
-        return target_;
-    }
-    std::string lastAuthorization() {
-        std::lock_guard<std::mutex> g(lock_);
-        return authorization_;
-    }
-
-  private:
-    void remember(const httplib::Request& req) {
-        std::lock_guard<std::mutex> g(lock_);
-        target_ = req.target;
-        authorization_ = req.get_header_value("Authorization");
-    }
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex lock_;
-    std::string target_, authorization_;
-};
-
-// A port where nothing listens.
-int closedPort() {
-    httplib::Server s;
-    return s.bind_to_any_port("127.0.0.1");  // closed again when `s` goes
-}
 
 class SocialSdkTest : public ::testing::Test {
   protected:
@@ -166,16 +113,16 @@ TEST_F(SocialSdkTest, GraphRequestsCarryTheTokenInAHeaderAndReportFailures) {
     sdk.setGraphBaseUrl(graph.url("/"));
     auto r = ask("me?fields=name");
     EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.raw, R"({"name":"Ada"})");
+    EXPECT_EQ(nlohmann::json::parse(r.raw)["name"], "Ada Lovelace");
     EXPECT_EQ(graph.lastTarget(), "/me?fields=name");
     EXPECT_EQ(graph.lastAuthorization(), "Bearer " + token);
     EXPECT_EQ(graph.lastTarget().find(token), std::string::npos);
     r = ask("/me/picture?g&width=128&height=128&redirect=false");
     EXPECT_EQ(graph.lastTarget(), "/me/picture?g&width=128&height=128&redirect=false");
-    EXPECT_EQ(nlohmann::json::parse(r.raw)["data"]["url"], graph.url("/pictures/ada.png"));
+    EXPECT_EQ(nlohmann::json::parse(r.raw)["data"]["url"], graph.url("/pictures/me.png"));
 
     EXPECT_EQ(ask("missing").error, "HTTP 404");
-    sdk.setGraphBaseUrl("http://127.0.0.1:" + std::to_string(closedPort()));
+    sdk.setGraphBaseUrl("http://127.0.0.1:" + std::to_string(closedLocalPort()));
     EXPECT_FALSE(ask("me").error.empty());
 
     sdk.LogOut();

@@ -31,28 +31,60 @@ inline int closedLocalPort() {
     return ntohs(addr.sin_port);
 }
 
+// An HTTP server on 127.0.0.1 run on a thread of its own: add routes to routes(), then start().
+// It stops when it goes (or on stop()), waiting for the handlers that are running.
+class LocalHttpServer {
+  public:
+    LocalHttpServer() = default;
+    ~LocalHttpServer() { stop(); }
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    httplib::Server& routes() { return server_; }
+    // Binds a free port and serves; returns once the server accepts connections.
+    void start() {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
 class TestHttpServer {
   public:
     TestHttpServer() {
-        server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        httplib::Server& routes = http_.routes();
+        routes.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("ok", "text/plain");
         });
-        server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
             ++configHits;
             res.set_content(document, "application/json");
         });
-        server_.Get("/time.php", [this](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/time.php", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(timeReply, "text/plain");
         });
-        server_.Get("/invalid", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/invalid", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>Sign in to the hotel network</body></html>", "text/html");
         });
         // 10 MB of garbage, announced.
-        server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(10u << 20, 'x'), "application/octet-stream");
         });
         // 10 MB of garbage in chunks, without a length: the cap has to hold while it arrives.
-        server_.Get("/huge-chunked", [this](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/huge-chunked", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [this](size_t offset, httplib::DataSink& sink) {
                                                  if (stopping_ || offset >= (10u << 20)) {
@@ -64,7 +96,7 @@ class TestHttpServer {
                                              });
         });
         // One byte a second.
-        server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider(
                 "application/json", [this](size_t offset, httplib::DataSink& sink) {
                     if (offset >= 64 || !waitFor(std::chrono::seconds(1))) {
@@ -74,17 +106,17 @@ class TestHttpServer {
                     return sink.write("{", 1);
                 });
         });
-        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/loop");
         });
-        server_.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
-        server_.Get("/tomissing", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/tomissing", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/missing");
         });
         // Announces 4000 bytes, sends 10 and closes the connection.
-        server_.Get("/drop", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/drop", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(4000, "application/json",
                                      [](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset == 0) sink.write("{\"Interst", 10);
@@ -92,37 +124,32 @@ class TestHttpServer {
                                      });
         });
         // Headers never come (until the server stops).
-        server_.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
             waitFor(std::chrono::seconds(30));
             res.set_content("late", "text/plain");
         });
         // The install counter and an analytics collector.
-        server_.Get("/gamedownload/installcount.php",
-                    [this](const httplib::Request& req, httplib::Response& res) {
-                        std::lock_guard<std::mutex> g(lock_);
-                        installQueries.push_back(req.get_param_value("gamesid"));
-                        res.set_content("1", "text/plain");
-                    });
-        server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
+        routes.Get("/gamedownload/installcount.php",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       std::lock_guard<std::mutex> g(lock_);
+                       installQueries.push_back(req.get_param_value("gamesid"));
+                       res.set_content("1", "text/plain");
+                   });
+        routes.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> g(lock_);
             collected.push_back(req.body);
             res.set_content("{}", "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        http_.start();
     }
     ~TestHttpServer() {
         stopping_ = true;
-        server_.stop();
-        thread_.join();
+        http_.stop();
     }
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return http_.url(path); }
 
     // What "/config" and "/time.php" answer; set before a request is made.
     std::string document = "{}";
@@ -153,8 +180,6 @@ class TestHttpServer {
     std::mutex lock_;
     std::vector<std::string> installQueries;
     std::vector<std::string> collected;
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     std::atomic<bool> stopping_{false};
+    LocalHttpServer http_;  // last: it stops before the members its handlers use go
 };
