@@ -8,6 +8,9 @@ BIN="${1:-build/debug/app/lanerush}"
 OUT=tests/app/reports
 # Each line: report file, seed, levels, stored level to start from. Keep in step with
 # tests/app/stored_report_test.cpp.
+# The first run stores the language the system asks for: the stored runs use the neutral locale.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LC_MESSAGES
 CASES="seed1_levels2.json 1 2 0
 seed4_levels2.json 4 2 0"
 while read -r file seed levels start; do

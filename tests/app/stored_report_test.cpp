@@ -7,10 +7,14 @@
 // in the same commit, which names the rule.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/headless.hpp"
 #include "engine/engine.hpp"
@@ -44,6 +48,36 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     }
 }
 
+// The first run stores the language the system asks for, so the stored runs use the neutral
+// locale whatever the environment outside says; the outer values come back afterwards.
+class NeutralLocale {
+  public:
+    NeutralLocale() {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_MESSAGES");
+    }
+    ~NeutralLocale() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+    NeutralLocale(const NeutralLocale&) = delete;
+    NeutralLocale& operator=(const NeutralLocale&) = delete;
+
+  private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 struct StoredCase {
     const char* file;
     std::uint32_t seed;
@@ -76,7 +110,10 @@ TEST(StoredReport, AFixedSeedWritesTheStoredReportByteForByte) {
         o.quiet = true;
         o.intPrefs = {{"CMissionId", c.startMission}};
         o.report = store.folder() / "report.json";
-        app::runAutoplay(o);
+        {
+            NeutralLocale locale;
+            app::runAutoplay(o);
+        }
         const std::string got = readBytes(*o.report);
 
         EXPECT_EQ(maskWallClock(got), maskWallClock(want))
