@@ -259,34 +259,43 @@ engine::ScreenRect textBlock(const engine::ScreenRect& r, const std::string& tex
     return {x0, y, x1 - x0, total};
 }
 
+// Where a world text is drawn: the box its lines are laid out in and its size in pixels; false
+// when it is not drawn (behind the camera, or too small to read).
+bool placeTextMesh(const engine::TextMesh& tm, const UiRenderer::Project& project,
+                   engine::ScreenRect& box, float& px) {
+    if (tm.text.empty() || !project) return false;
+    const engine::Vector3 pos = tm.gameObject()->transform().position();
+    engine::Vector2 at, above;
+    if (!project(pos, at) || !project(pos + engine::Vector3{0, tm.characterSize, 0}, above))
+        return false;
+    px = std::hypot(above.x - at.x, above.y - at.y);
+    if (px < 4) return false;
+    px = std::min(px, 160.0f);
+    ImFont* font = pickFont(px, true);
+    std::vector<Line> lines = breakLines(font, px, tm.text, 0);
+    float w = 0;
+    for (const Line& l : lines) w = std::max(w, l.width);
+    // A world text is never wrapped: it gets a rect one em wider than its widest line, so
+    // drawing (which breaks at the rect's width, with its own rounding) keeps every line
+    // whole from frame to frame.
+    w += px;
+    const float h = px * 1.1f * static_cast<float>(lines.size());
+    const int a = static_cast<int>(tm.anchor);
+    box = {at.x - w * 0.5f * static_cast<float>(a % 3), at.y - h * 0.5f * static_cast<float>(a / 3),
+           w, h};
+    return true;
+}
+
 void drawTextMeshes(ImDrawList* dl, const UiRenderer::Project& project) {
     engine::Runtime* rt = engine::Runtime::currentOrNull();
     if (!rt || !project) return;
     rt->forEachObject([&](engine::GameObject& o) {
         if (o.residence() == engine::Residence::Template || !o.activeInHierarchy()) return;
         auto* tm = o.getComponent<engine::TextMesh>();
-        if (!tm || tm->text.empty()) return;
-        engine::Vector3 pos = o.transform().position();
-        engine::Vector2 at, above;
-        if (!project(pos, at) || !project(pos + engine::Vector3{0, tm->characterSize, 0}, above))
-            return;
-        float px = std::hypot(above.x - at.x, above.y - at.y);
-        if (px < 4) return;
-        px = std::min(px, 160.0f);
-        ImFont* font = pickFont(px, true);
-        std::vector<Line> lines = breakLines(font, px, tm->text, 0);
-        float w = 0;
-        for (const Line& l : lines) w = std::max(w, l.width);
-        // A world text is never wrapped: it gets a rect one em wider than its widest line, so
-        // drawing (which breaks at the rect's width, with its own rounding) keeps every line
-        // whole from frame to frame.
-        w += px;
-        float h = px * 1.1f * static_cast<float>(lines.size());
-        int a = static_cast<int>(tm->anchor);
-        float x = at.x - w * 0.5f * static_cast<float>(a % 3);
-        float y = at.y - h * 0.5f * static_cast<float>(a / 3);
-        drawText(dl, {x, y, w, h}, tm->text, px, true, tm->anchor, tm->color,
-                 {0, 0, 0, 0.6f * tm->color.a});
+        engine::ScreenRect box;
+        float px = 0;
+        if (!tm || !placeTextMesh(*tm, project, box, px)) return;
+        drawText(dl, box, tm->text, px, true, tm->anchor, tm->color, {0, 0, 0, 0.6f * tm->color.a});
     });
 }
 
@@ -296,6 +305,20 @@ engine::ScreenRect UiRenderer::textBounds(const engine::Text& text, const engine
                                           float px) {
     gFontsUsable = fontsInAtlas();
     return textBlock(rect, text.text, px, text.bold, text.alignment);
+}
+
+UiRenderer::WorldTextLayout UiRenderer::worldTextLayout(const engine::TextMesh& text,
+                                                        const Project& project) {
+    gFontsUsable = fontsInAtlas();
+    WorldTextLayout out;
+    engine::ScreenRect box;
+    if (!placeTextMesh(text, project, box, out.px)) return out;
+    out.glyphs = textBlock(box, text.text, out.px, true, text.anchor);
+    // Drawing breaks the text where textBlock does, at the box's width.
+    ImFont* font = pickFont(out.px, true);
+    out.lines =
+        static_cast<int>(breakLines(font, out.px, text.text, box.w > out.px ? box.w : 0).size());
+    return out;
 }
 
 void UiRenderer::loadFonts() {

@@ -26,6 +26,14 @@ class UiRenderer {
     // aligned as draw() does); an empty rect for an empty text. Needs the fonts loaded.
     static engine::ScreenRect textBounds(const engine::Text& text, const engine::ScreenRect& rect,
                                          float px);
+    // Where a world text's glyphs land when draw() draws it with `project`, in how many lines
+    // and at what pixel size; no lines when it is not drawn. Needs the fonts loaded.
+    struct WorldTextLayout {
+        engine::ScreenRect glyphs;
+        int lines = 0;
+        float px = 0;
+    };
+    static WorldTextLayout worldTextLayout(const engine::TextMesh& text, const Project& project);
 };
 
 }  // namespace render
