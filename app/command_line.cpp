@@ -130,7 +130,9 @@ void addFlags(OptionParser& p, CommandLine& c) {
         "--open-page", "PAGE",
         [&c](std::string_view v) {
             if (!isOpenablePage(std::string(v)))
-                return std::string("exit-dialog, rate, exit, languages or language-list");
+                return std::string(
+                    "exit-dialog, rate, exit, languages, language-list, friends or "
+                    "friends-login");
             c.openPage = std::string(v);
             return std::string();
         },

@@ -26,6 +26,7 @@
 #include "race/game_controller.hpp"
 #include "screens/page_back_keys.hpp"
 #include "screens/ui_manager.hpp"
+#include "social/facebook_request_friends_handler.hpp"
 
 using engine::GameObject;
 using nlohmann::json;
@@ -85,6 +86,7 @@ class PageOpener : public engine::Behaviour {
     GameObject* exit = nullptr;
     GameObject* languages = nullptr;
     GameObject* languageList = nullptr;
+    nlohmann::json friends;  // the friends page's document
     void Update() override {
         if (done_ || engine::SceneManager::activeScene().name != "GameScene") return;
         if (++framesInGame_ < 3) return;  // the menu settles first
@@ -93,6 +95,13 @@ class PageOpener : public engine::Behaviour {
         if (page == "exit-dialog") {
             if (VantrelLibHandler_Vantrel::Instance)
                 VantrelLibHandler_Vantrel::Instance->OnBackButton();
+        } else if (page == "friends" || page == "friends-login") {
+            GameObject* root = FacebookRequestFriendsHandler::Open(friends);
+            if (!root) return;
+            // Pressed as the player would: the social login asks for consent over the page.
+            if (page == "friends-login")
+                if (auto* login = engine::ui::find<engine::Button>(root, "Panel/Login"))
+                    login->onClick();
         } else if (GameObject* p = page == "rate"        ? rate
                                    : page == "exit"      ? exit
                                    : page == "languages" ? languages
@@ -129,6 +138,7 @@ ServiceDocuments ServiceDocuments::load(const std::filesystem::path& folder) {
     d.login = readDoc(folder / "ui" / "services" / "login.json");
     d.backKeys = readDoc(folder / "ui" / "back_keys.json");
     d.plugin = readDoc(folder / "framework" / "native_plugin.json");
+    d.friends = readDoc(folder / "ui" / "social" / "friends.json");
     return d;
 }
 
@@ -217,6 +227,7 @@ void buildServiceObjects(const ServiceDocuments& docs) {
         opener->exit = exit;
         opener->languages = languages;
         opener->languageList = list;
+        opener->friends = docs.friends;
     }
 }
 

@@ -29,8 +29,10 @@ struct ServiceOptions {
 };
 
 // Pages --open-page takes.
-inline constexpr const char* kOpenablePages[] = {"exit-dialog", "rate", "exit", "languages",
-                                                 "language-list"};
+// "friends" is the social friends page, "friends-login" the same page with its Login pressed
+// (the consent panel of the social login over it).
+inline constexpr const char* kOpenablePages[] = {
+    "exit-dialog", "rate", "exit", "languages", "language-list", "friends", "friends-login"};
 // Inline, so the command line (and its fuzz target) needs nothing else of the service pages.
 inline bool isOpenablePage(const std::string& name) {
     for (const char* p : kOpenablePages)
@@ -44,6 +46,7 @@ ServiceOptions& serviceOptions();
 // The pages' documents under assets/ui/services/ and the overlay, read once per process.
 struct ServiceDocuments {
     nlohmann::json overlay, rate, exit, language, languageList, login, backKeys, plugin;
+    nlohmann::json friends;  // the social friends page (ui/social/friends.json)
     static const ServiceDocuments& shipped();
     static ServiceDocuments load(const std::filesystem::path& folder);
 };
