@@ -5,74 +5,85 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "render/window.hpp"
-
-extern char** environ;
+#include "tests/support/process.hpp"
 
 namespace {
+
+// The program `name` on the PATH; empty when there is none.
+std::string onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(dirs.substr(start, end - start)) / name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return {};
+}
 
 // An Xvfb of the test's own on a free display number, with no window manager; stopped when
 // it goes.
 class XServer {
   public:
     XServer() {
+        const std::string xvfb = onPath("Xvfb");
+        if (xvfb.empty()) return;
         std::random_device rd;
-        for (int tries = 0; tries < 20 && pid_ <= 0; ++tries) {
+        for (int tries = 0; tries < 20 && !server_; ++tries) {
             const int n = 200 + static_cast<int>(rd() % 700);
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             if (std::filesystem::exists(socket) ||
                 std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
             display_ = ":" + std::to_string(n);
-            std::vector<std::string> args = {"Xvfb",        display_,    "-screen", "0",
-                                             "1600x900x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t quiet;
-            posix_spawn_file_actions_init(&quiet);
-            posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-            if (posix_spawnp(&pid_, "Xvfb", &quiet, nullptr, argv.data(), environ) != 0) pid_ = -1;
-            posix_spawn_file_actions_destroy(&quiet);
-            if (pid_ <= 0) return;  // no Xvfb on this machine
+            server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+                xvfb, display_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+            if (!server_->started()) {
+                server_.reset();
+                return;
+            }
             // Ready once its socket is there; gone when it lost the race for the number.
             for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
+                siginfo_t info{};
+                if (waitid(P_PID, static_cast<id_t>(server_->pid()), &info,
+                           WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid != 0) {
+                    server_.reset();
                     break;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                server_->poll(10);
             }
         }
     }
     ~XServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        if (!server_) return;
+        server_->signal(SIGTERM);  // it removes its socket and lock file
+        server_->wait(std::chrono::seconds(10));
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    bool ready() const { return pid_ > 0; }
+    bool ready() const { return server_ != nullptr; }
     const std::string& display() const { return display_; }
 
   private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> server_;
     std::string display_;
 };
 
