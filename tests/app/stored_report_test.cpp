@@ -17,7 +17,11 @@
 #include <vector>
 
 #include "app/headless.hpp"
+#include "engine/components.hpp"
 #include "engine/engine.hpp"
+#include "race/game_controller.hpp"
+#include "screens/ui_manager.hpp"
+#include "tests/support/shipped_game.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
@@ -92,33 +96,69 @@ const StoredCase kStored[] = {
     {"seed4_levels2.json", 4, 2, 0},
 };
 
+// Runs a stored case with the autopilot and checks its report against the stored one.
+void expectStoredReport(const StoredCase& c) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path stored =
+        std::filesystem::path(LANERUSH_SOURCE_DIR) / "tests" / "app" / "reports" / c.file;
+    const std::string want = readBytes(stored);
+    ASSERT_FALSE(want.empty()) << "missing stored report " << stored;
+
+    TempStore store;
+    app::RunOptions o;
+    o.levels = c.levels;
+    o.seed = c.seed;
+    o.quiet = true;
+    o.intPrefs = {{"CMissionId", c.startMission}};
+    o.report = store.folder() / "report.json";
+    {
+        NeutralLocale locale;
+        app::runAutoplay(o);
+    }
+    const std::string got = readBytes(*o.report);
+
+    EXPECT_EQ(maskWallClock(got), maskWallClock(want))
+        << firstDifference(maskWallClock(want), maskWallClock(got))
+        << "\nA speed-up must not change a race. If a race rule changed on purpose, rewrite "
+           "the stored reports with scripts/stored-reports.sh and name the rule in the commit.";
+}
+
+// A race of the shipped game played the way the game tests play it: the finger held through
+// overtakes (and what they set off), a pause and a resume, the gift box's chests.
+class EarlierRace : protected ShippedGame {
+  public:
+    void play() {
+        loadGameScene(1);
+        ASSERT_NE(ui, nullptr);
+        ASSERT_TRUE(rt.runUntil([&] { return ui->gameplaystart; }, 600));
+        ui->PlayClick();
+        engine::Input::setFingerDown(true);
+        rt.run(240);
+        engine::Input::setFingerDown(false);
+        ui->PauseRace();
+        rt.run(30);
+        ui->ResumeRace();
+        rt.run(60);
+        ui->ShowScreen(UIManager::kGiftBox);
+        for (engine::GameObject* chest : ui->chests) ui->OnClaimClick(chest);
+        rt.run(60);
+        engine::Input::reset();
+    }
+};
+
 }  // namespace
 
 TEST(StoredReport, AFixedSeedWritesTheStoredReportByteForByte) {
     engine::Log::initConsole();
-    for (const StoredCase& c : kStored) {
-        SCOPED_TRACE(c.file);
-        const std::filesystem::path stored =
-            std::filesystem::path(LANERUSH_SOURCE_DIR) / "tests" / "app" / "reports" / c.file;
-        const std::string want = readBytes(stored);
-        ASSERT_FALSE(want.empty()) << "missing stored report " << stored;
+    for (const StoredCase& c : kStored) expectStoredReport(c);
+}
 
-        TempStore store;
-        app::RunOptions o;
-        o.levels = c.levels;
-        o.seed = c.seed;
-        o.quiet = true;
-        o.intPrefs = {{"CMissionId", c.startMission}};
-        o.report = store.folder() / "report.json";
-        {
-            NeutralLocale locale;
-            app::runAutoplay(o);
-        }
-        const std::string got = readBytes(*o.report);
-
-        EXPECT_EQ(maskWallClock(got), maskWallClock(want))
-            << firstDifference(maskWallClock(want), maskWallClock(got))
-            << "\nA speed-up must not change a race. If a race rule changed on purpose, rewrite "
-               "the stored reports with scripts/stored-reports.sh and name the rule in the commit.";
+// Headless runs share a process with whatever ran before them (the test programs, a
+// balancing pass): nothing a game leaves behind may change the next run.
+TEST(StoredReport, AGameEarlierInTheSameProcessChangesNothing) {
+    {
+        EarlierRace race;
+        race.play();
     }
+    expectStoredReport(kStored[0]);
 }
