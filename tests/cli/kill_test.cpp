@@ -41,7 +41,8 @@ TEST(Durability, KilledGamesLoseNoCommittedProgress) {
                           quietEnvironment());
         ASSERT_TRUE(game.started());
         if (finish) {
-            const ProcessExit exit = game.wait(120s);
+            // A hang guard only: two levels under ASan on a loaded machine can take minutes.
+            const ProcessExit exit = game.wait(300s);
             ASSERT_TRUE(exit.exited && exit.code == 0) << exit.describe() << game.err();
             ++finished;
         } else {
