@@ -24,6 +24,8 @@ constexpr float kFollowSlowest = -0.25f, kFollowFastest = 0.15f;
 constexpr float kOvertakingFollowSpeed = 0.75f;
 // How far ahead the race controller's front search finds the vehicle the player follows.
 constexpr float kFrontReach = 100.0f;
+// A body turns to its next point within this share of a spacing of the present one.
+constexpr float kSwitchShare = 0.4472136f;
 
 struct Extent {
     float halfLength = 2.5f, halfWidth = 1.0f;
@@ -124,7 +126,19 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
 
     bodies.clear();
     float poolLength = 0, poolWidth = 0;
-    for (AIVehicle* v : gc->_vehicles) {
+    // A body heads for the next point once it is within sqrt(0.2) of a spacing of its
+    // present one (the switch rule of the player and the traffic).
+    const auto countOf = [&](int targetIndex, engine::Vector3 rootPosition) {
+        const size_t k = static_cast<size_t>(std::clamp(targetIndex, 0, n - 1));
+        const float left = engine::Vector3::distance(up[k], rootPosition) - kSwitchShare * spacing;
+        return static_cast<float>(targetIndex) * spacing - left;
+    };
+    self.spacing = spacing;
+    self.countPhase = gc->counter;
+    self.frontPhase = gc->counter2;
+    self.count = countOf(Player::currentid, p->transform().position());
+    for (size_t id = 0; id < gc->_vehicles.size(); ++id) {
+        AIVehicle* v = gc->_vehicles[id];
         if (!v->localcar) continue;
         const Extent e = extentOf(v->localcar);
         if (!v->isrunning && !v->iscollided) {
@@ -145,6 +159,8 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
         b.overtaken = v->overtaken;
         b.pullsOut = v->overtakevalue;
         b.followed = p->oppvehicle == &v->transform();
+        b.id = static_cast<int>(id);
+        if (b.sameDirection) b.count = countOf(v->targetid, v->transform().position());
         bodies.push_back(b);
     }
     // The oncoming vehicles the respawner sends while the plans play: it counts down every
@@ -169,8 +185,63 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
     return true;
 }
 
-Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bodies,
-                                   int hold) const {
+namespace {
+// Whether the player, `covered` down the road on frame t of a look-ahead, heads for a later
+// point than body `b` does.
+bool overtakes(const Autopilot::Self& self, const Autopilot::Body& b, float covered, float t) {
+    return std::floor((self.count + covered) / self.spacing) >
+           std::floor((b.count + b.speed * t) / self.spacing);
+}
+}  // namespace
+
+float Autopilot::alongAt(const Body& b, const Track& track, int t) {
+    if (b.appearsAt == 0) return b.s + b.speed * static_cast<float>(t);
+    const size_t at = static_cast<size_t>(b.appearsAt);
+    return track.along[at] + b.s + b.speed * static_cast<float>(t - b.appearsAt + 1);
+}
+
+Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bodies, Plan plan,
+                                   Track* track) const {
+    thread_local Track own;
+    Track& way = track ? *track : own;
+    const size_t frames = static_cast<size_t>(horizon) + 1;
+    way.lat.resize(frames);
+    way.speed.resize(frames);
+    way.along.resize(frames);
+
+    // The same-direction bodies: the ones the speed follows and the overtakes count. They
+    // all are on the road from the start (only oncoming ones are still to be sent). Each
+    // joins the front search on the first frame it can be within its reach ahead of the
+    // player (the player covers at most `maxspeed` a frame), so the search looks at few.
+    struct Joining {
+        int from = 0, body = 0;
+    };
+    thread_local std::vector<Joining> same;
+    thread_local std::vector<char> passed;
+    same.clear();
+    passed.assign(bodies.size(), 0);
+    int ahead = -1;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const Body& b = bodies[i];
+        if (b.followed) ahead = static_cast<int>(i);
+        if (!b.sameDirection || b.appearsAt != 0) continue;
+        passed[i] = b.overtaken;
+        float from = 0;
+        if (b.s >= kFrontReach) {
+            if (b.speed >= self.maxspeed) continue;
+            from = (b.s - kFrontReach) / (self.maxspeed - b.speed);
+        } else if (b.s <= 0) {
+            if (b.speed <= 0) continue;
+            from = -b.s / b.speed;
+        }
+        if (from > static_cast<float>(horizon)) continue;
+        same.push_back({static_cast<int>(from), static_cast<int>(i)});
+    }
+    std::sort(same.begin(), same.end(), [](const Joining& l, const Joining& r) {
+        return l.from < r.from || (l.from == r.from && l.body < r.body);
+    });
+    size_t joined = 0;
+
     Outcome out;
     out.firstHit = horizon + 1;
     float x = self.lat, v = self.speed, current = self.current, target = self.target;
@@ -178,23 +249,13 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
     int glide = self.glide;
     bool down = self.fingerDown;
     float sp = 0;
-    thread_local std::vector<float> s;
-    thread_local std::vector<char> live, passed;
-    s.resize(bodies.size());
-    live.resize(bodies.size());
-    passed.resize(bodies.size());
-    int ahead = -1;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        s[i] = bodies[i].s;
-        live[i] = bodies[i].appearsAt == 0;
-        passed[i] = bodies[i].overtaken;
-        if (bodies[i].followed) ahead = static_cast<int>(i);
-    }
+    way.lat[0] = x;
+    way.speed[0] = v;
+    way.along[0] = 0;
     const float lo = std::min(self.laneOvertake, self.laneOwn);
     const float hi = std::max(self.laneOvertake, self.laneOwn);
     for (int t = 1; t <= horizon; ++t) {
-        // The finger: down for frames 1..hold, up afterwards.
-        const bool want = t <= hold;
+        const bool want = plan.down(self.fingerDown, t);
         if (want != down) {
             down = want;
             current = x;
@@ -213,62 +274,87 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
                 glide = 0;
             }
         }
+        // The traffic moves before the player does: its speed rule sees the vehicles where
+        // they are on this frame and itself where it was.
+        const float now = static_cast<float>(t);
+        // The overtake counter runs every second frame, after the traffic has moved and
+        // before the player does, and both turn to their next point by where they were the
+        // frame before they moved: it compares the player two frames back with the traffic
+        // one frame back. It is followed here for the vehicle the speed follows (the others
+        // are counted at the end).
+        if ((self.countPhase + t) % 2 == 0 && ahead >= 0 && !passed[static_cast<size_t>(ahead)]) {
+            const Body& a = bodies[static_cast<size_t>(ahead)];
+            const float twoBack =
+                t >= 2 ? way.along[static_cast<size_t>(t - 2)] : -self.speed * self.maxspeed;
+            if (a.sameDirection && overtakes(self, a, twoBack, now - 1)) {
+                passed[static_cast<size_t>(ahead)] = 1;
+                ++out.passes;
+            }
+        }
+        // The front search (every second frame, also with the finger down): the nearest
+        // same-direction vehicle within reach ahead; with none in reach the last one stays.
+        if ((self.frontPhase + t) % 2 == 0) {
+            int nearest = -1;
+            float nearestGap = kFrontReach;
+            while (joined < same.size() && same[joined].from <= t) ++joined;
+            for (size_t k = 0; k < joined; ++k) {
+                const int i = same[k].body;
+                const Body& b = bodies[static_cast<size_t>(i)];
+                const float gap = b.s + b.speed * now - sp;
+                if (gap > 0 && (gap < nearestGap || (gap == nearestGap && i < nearest))) {
+                    nearest = i;
+                    nearestGap = gap;
+                }
+            }
+            if (nearest >= 0) ahead = nearest;
+        }
         if (down) {
             v += (1 - v) * 0.01f;
         } else {
-            // Lifted: the speed follows the vehicle ahead, the nearest same-direction one
-            // within reach of the front search; with none in reach the last one found stays.
-            int nearest = -1;
-            for (size_t i = 0; i < bodies.size(); ++i) {
-                if (!live[i] || !bodies[i].sameDirection) continue;
-                const float gap = s[i] - sp;
-                if (gap <= 0 || gap >= kFrontReach) continue;
-                if (nearest < 0 || s[i] < s[static_cast<size_t>(nearest)])
-                    nearest = static_cast<int>(i);
-            }
-            if (nearest >= 0) ahead = nearest;
+            // Lifted: the speed follows the vehicle the front search found.
             if (ahead >= 0) {
                 const Body& a = bodies[static_cast<size_t>(ahead)];
-                const size_t k = static_cast<size_t>(ahead);
                 if (a.pullsOut) {
                     v = kOvertakingFollowSpeed;
-                } else if (!passed[k]) {
-                    const float g = (s[k] - kFollowGap - sp) / kFollowScale;
+                } else if (!passed[static_cast<size_t>(ahead)]) {
+                    const float g = (a.s + a.speed * now - kFollowGap - sp) / kFollowScale;
                     v = a.speed / self.maxspeed + std::clamp(g, kFollowSlowest, kFollowFastest);
                 }
             }
         }
         sp += v * self.maxspeed;
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            const Body& b = bodies[i];
-            if (!live[i]) {
-                if (b.appearsAt != t) continue;
-                live[i] = 1;
-                s[i] = sp + b.s;
-            }
-            const float before = s[i] - sp + v * self.maxspeed;
-            s[i] += b.speed;
-            const float gap = s[i] - sp;
-            if (b.sameDirection && !passed[i] && before > 0 && gap <= 0) {
-                ++out.passes;
-                passed[i] = 1;
-            }
-            if (std::fabs(gap) < self.halfLength + b.halfLength + marginAlong &&
-                std::fabs(x - b.lat) < self.halfWidth + b.halfWidth + marginAcross &&
-                out.firstHit > horizon) {
-                out.firstHit = t;
-                out.hitBody = static_cast<int>(i);
-                // Only the first contact counts; nothing after it will be played.
-                if (t <= commitFrames) {
-                    out.progress = sp;
-                    return out;
-                }
-            }
-        }
+        way.lat[static_cast<size_t>(t)] = x;
+        way.speed[static_cast<size_t>(t)] = v;
+        way.along[static_cast<size_t>(t)] = sp;
+    }
+    const float end = static_cast<float>(horizon);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const Body& b = bodies[i];
+        if (passed[i] || !b.sameDirection || b.appearsAt != 0) continue;
+        if (overtakes(self, b, way.along[static_cast<size_t>(horizon - 1)], end - 1)) ++out.passes;
     }
     out.progress = sp;
     out.endSpeed = v;
     return out;
+}
+
+int Autopilot::contact(const Self& self, const Body& b, const Track& track, int last) const {
+    const float reachAlong = self.halfLength + b.halfLength + marginAlong;
+    const float reachAcross = self.halfWidth + b.halfWidth + marginAcross;
+    // The most the distance along the road and across it can change in one frame: the
+    // skips below never step over a frame of contact.
+    const float alongRate = std::max(std::fabs(b.speed), std::fabs(b.speed - self.maxspeed));
+    const float acrossRate =
+        2 * kLaneChangeStep * std::fabs(self.laneOvertake - self.laneOwn) + 1e-3f;
+    for (int t = std::max(1, b.appearsAt); t <= last;) {
+        const size_t k = static_cast<size_t>(t);
+        const float along = std::fabs(alongAt(b, track, t) - track.along[k]) - reachAlong;
+        const float across = std::fabs(track.lat[k] - b.lat) - reachAcross;
+        if (along < 0 && across < 0) return t;
+        const float skip = std::max(along / alongRate, across / acrossRate);
+        t += std::max(1, static_cast<int>(skip));
+    }
+    return 0;
 }
 
 float Autopilot::score(const Outcome& o) const {
@@ -276,11 +362,39 @@ float Autopilot::score(const Outcome& o) const {
            (o.firstHit <= horizon ? lateHitCost : 0.0f);
 }
 
+bool Autopilot::onPlan(const Self& self, const std::vector<Body>& bodies, int age) const {
+    if (age >= static_cast<int>(planTrack_.lat.size())) return false;
+    const size_t k = static_cast<size_t>(age);
+    if (std::fabs(self.lat - planTrack_.lat[k]) > driftLane ||
+        std::fabs(self.speed - planTrack_.speed[k]) > driftSpeed)
+        return false;
+    for (const Body& b : bodies) {
+        if (b.appearsAt != 0) continue;
+        const int at = b.id >= 0 && b.id < static_cast<int>(planIndexOf_.size())
+                           ? planIndexOf_[static_cast<size_t>(b.id)]
+                           : -1;
+        // A vehicle the plan did not see (sent or placed since).
+        if (at < 0) return false;
+        const Body& was = planBodies_[static_cast<size_t>(at)];
+        if (was.sameDirection != b.sameDirection) return false;
+        // The overtake counter took a vehicle the plan did not see it take.
+        if (b.overtaken && !was.overtaken &&
+            !(age >= 1 && overtakes(planSelf_, was, age >= 2 ? planTrack_.along[k - 2] : 0.0f,
+                                    static_cast<float>(age - 1))))
+            return false;
+        const float foreseen = alongAt(was, planTrack_, age) - planTrack_.along[k];
+        if (std::fabs(b.s - foreseen) > driftAlong || std::fabs(b.lat - was.lat) > driftAcross)
+            return false;
+    }
+    return true;
+}
+
 void Autopilot::Update() {
     GameController* gc = GameController::main;
     Player* p = gc ? gc->_player : nullptr;
     if (!p || !p->running || !p->car || !p->usecontrols) {
         press(false);
+        havePlan_ = false;
         return;
     }
     ++holdFrames_;
@@ -296,6 +410,7 @@ void Autopilot::Update() {
         // Between the lanes (the start position): a short tap puts it in the own lane.
         press(true);
         tapping_ = true;
+        havePlan_ = false;
         return;
     }
 
@@ -303,33 +418,86 @@ void Autopilot::Update() {
     thread_local std::vector<Body> bodies;
     if (!measure(self, bodies)) return;
 
-    int bestHold = holding_ ? 1 : 0;
+    // Follow the chosen plan while the race goes as it foresaw: through its next press or
+    // lift, and otherwise for a few frames.
+    if (havePlan_ && planHit_ - (planAge_ + 1) > commitFrames &&
+        holding_ == plan_.down(planFrom_, planAge_) && onPlan(self, bodies, planAge_)) {
+        const int t = planAge_ + 1;
+        if (t < replanEvery) {
+            planAge_ = t;
+            press(plan_.down(planFrom_, t));
+            return;
+        }
+    }
+
+    // The futures: hold k more frames then lift, lift now and press again after j frames,
+    // wait j frames and then press.
+    thread_local std::vector<Plan> plans;
+    plans.clear();
+    if (self.fingerDown) {
+        for (int hold : kHolds) plans.push_back({hold + 1, 0});
+    } else {
+        plans.push_back({0, 0});
+        for (int hold : kHolds)
+            if (hold > 0) plans.push_back({1, hold + 1});
+    }
+
+    thread_local Track way, bestWay;
+    Plan bestPlan = plans.front();
     Outcome best;
     best.firstHit = -1;
-    for (int hold : kHolds) {
-        const Outcome o = play(self, bodies, hold);
+    bool bestClear = false;
+    float bestScore = 0;
+    for (const Plan& plan : plans) {
+        Outcome o = play(self, bodies, plan, &way);
+        // Only a plan that could beat the best one needs its contacts looked for.
+        if (bestClear && score(o) <= bestScore + 0.5f) continue;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const int hit = contact(self, bodies[i], way, o.firstHit - 1);
+            if (hit > 0) {
+                o.firstHit = hit;
+                o.hitBody = static_cast<int>(i);
+            }
+        }
         const bool clear = o.firstHit > commitFrames;
-        const bool bestClear = best.firstHit > commitFrames;
         bool better;
         if (clear != bestClear) {
             better = clear;
         } else if (clear) {
-            better = score(o) > score(best) + 0.5f;
+            better = score(o) > bestScore + 0.5f;
         } else {
             better = o.firstHit > best.firstHit;
         }
         if (better) {
             best = o;
-            bestHold = hold;
+            bestPlan = plan;
+            bestClear = clear;
+            bestScore = score(o);
+            std::swap(way, bestWay);
         }
     }
 
-    if (best.firstHit <= commitFrames) boxedIn_ = true;
+    if (!bestClear) boxedIn_ = true;
+    havePlan_ = true;
+    planHit_ = bestClear ? best.firstHit : 0;
+    planFrom_ = self.fingerDown;
+    planAge_ = 1;
+    plan_ = bestPlan;
+    std::swap(planTrack_, bestWay);
+    planBodies_ = bodies;
+    planSelf_ = self;
+    planIndexOf_.assign(gc->_vehicles.size(), -1);
+    for (size_t i = 0; i < planBodies_.size(); ++i) {
+        const int id = planBodies_[i].id;
+        if (id >= 0 && id < static_cast<int>(planIndexOf_.size()))
+            planIndexOf_[static_cast<size_t>(id)] = static_cast<int>(i);
+    }
+
     if (std::getenv("LANERUSH_AUTOPILOT_TRACE")) {
-        std::printf("f%lld cur %d x %.2f v %.2f hold %d plan %d hit %d prog %.0f fuel %.1f\n",
+        std::printf("f%lld cur %d x %.2f v %.2f hold %d plan %d/%d hit %d prog %.0f fuel %.1f\n",
                     engine::Time::frameCount(), Player::currentid, p->car->localPosition.x,
-                    p->vertmultiplier, holding_, bestHold, best.firstHit, best.progress,
-                    gc->availablefuel);
+                    p->vertmultiplier, holding_, bestPlan.flip, bestPlan.back, best.firstHit,
+                    best.progress, gc->availablefuel);
         if (std::getenv("LANERUSH_AUTOPILOT_TRACE")[0] == '2')
             for (const Body& b : bodies)
                 if (!b.sameDirection || std::fabs(b.s) < 80)
@@ -343,5 +511,5 @@ void Autopilot::Update() {
                         b.appearsAt);
         }
     }
-    press(bestHold > 0);
+    press(bestPlan.down(self.fingerDown, 1));
 }

@@ -1,10 +1,15 @@
-// Drives the player's finger the way a player would, but with the whole race in view: every
-// frame it measures every vehicle along the road (distance, lane, speed, size), and plays a few
-// futures forward: "hold the finger k more frames, then lift it" for a ladder of k, with the
-// player's own lane change and speed rules and the traffic driving on at its speed (plus the
-// oncoming vehicle the respawner is about to send). It takes the plan that keeps the body clear
-// of everything for the whole look-ahead and gets furthest down the road; when none stays clear
-// it takes the one that hits latest. It only presses and lifts.
+// Drives the player's finger the way a player would, but with the whole race in view: it
+// measures every vehicle along the road (distance, lane, speed, size) and plays a few futures
+// forward with the player's own lane change and speed rules and the traffic driving on at its
+// speed (plus the oncoming vehicles the respawner is about to send): "hold the finger k more
+// frames, then lift it" for a ladder of k. The speed rule follows the vehicle the race's front
+// search finds, and the overtake counter takes a vehicle on the frame the race's does (both run
+// every second frame). It takes the plan that keeps the body clear of everything for the
+// look-ahead and gets furthest down the road; when none stays clear, the one that hits latest.
+// A chosen plan is followed for a few frames while the race matches what it foresaw (no
+// vehicle appears, moves, changes lane or is overtaken otherwise, the player's own lane and
+// speed are as foreseen) and its first contact stays beyond the frames it commits to; only
+// then are the futures played again. It only presses and lifts.
 #pragma once
 
 #include <vector>
@@ -15,19 +20,22 @@ class Autopilot : public engine::Behaviour {
   public:
     // Frames each plan is played forward.
     int horizon = 180;
-    // Latest frame a plan lifts the finger (the rest of the look-ahead checks the way back).
-    int longestHold = 110;
     // Extra room kept to every body along the road and across it (units).
-    float marginAlong = 2.0f;
-    float marginAcross = 0.35f;
+    float marginAlong = 1.0f;
+    float marginAcross = 0.2f;
     // What a clear plan is worth besides the road it covers: each vehicle passed (the overtake
     // refills the fuel) and the speed kept at its end (units per unit of speed factor).
     float passValue = 300;
     float speedValue = 300;
-    // A contact later than this many frames is left to a later plan to avoid (the plans only
-    // lift once, a later frame can choose again); it costs the plan `lateHitCost` units.
+    // A contact later than this many frames is left to a later plan to avoid (a later frame
+    // can choose again); it costs the plan `lateHitCost` units.
     int commitFrames = 60;
     float lateHitCost = 150;
+    // A plan is followed for at most this many frames before the futures are played again.
+    int replanEvery = 8;
+    // How far the race may drift from the chosen plan's foresight before it is played again:
+    // a vehicle along the road and across it (units), the player's lane and speed factor.
+    float driftAlong = 1.0f, driftAcross = 0.1f, driftLane = 0.02f, driftSpeed = 0.005f;
 
     bool holding() const { return holding_; }
     // Whether some frame of this level found no plan clear of contact (the traffic closed
@@ -47,6 +55,9 @@ class Autopilot : public engine::Behaviour {
         bool pullsOut = false;   // may pull out to overtake (its lane is not fixed)
         bool followed = false;   // the one the player's speed follows with the finger up
         int appearsAt = 0;       // the frame of the look-ahead it appears on the road
+        int id = -1;             // the vehicle's index in the race (-1: one still to be sent)
+        // Where its point count stands (see Self::count).
+        float count = 0;
     };
     // The player's own state as the lane change and speed rules see it.
     struct Self {
@@ -58,6 +69,21 @@ class Autopilot : public engine::Behaviour {
         float laneOvertake = -4.2f, laneOwn = 0;
         float halfLength = 2.0f, halfWidth = 1.0f;
         float maxspeed = 2;
+        // The road points are `spacing` apart. The overtake counter has a vehicle once the
+        // player heads for a later point than it does; a body heads for point
+        // floor((count + distance covered) / spacing).
+        float spacing = 9;
+        float count = 0;
+        int countPhase = 0;  // the counter runs on the frames t with (countPhase + t) even
+        int frontPhase = 0;  // and the front search on those with (frontPhase + t) even
+    };
+    // When the finger changes: it flips from its present state on frame `flip` of the
+    // look-ahead and flips back on frame `back` (0: never).
+    struct Plan {
+        int flip = 0, back = 0;
+        bool down(bool now, int t) const {
+            return now != ((flip > 0 && t >= flip) != (back > 0 && t >= back));
+        }
     };
     struct Outcome {
         int firstHit = 0;    // first frame of contact (horizon + 1: none)
@@ -66,13 +92,26 @@ class Autopilot : public engine::Behaviour {
         int hitBody = -1;    // index of the body hit first
         float endSpeed = 0;  // the speed factor at the end of the look-ahead
     };
-    // Plays "hold `hold` frames from the next one, then lift" (0: lift now or stay lifted).
-    Outcome play(const Self& self, const std::vector<Body>& bodies, int hold) const;
+    // The player's way through the look-ahead under a plan: frame t's lane, speed factor and
+    // road covered at index t (index 0: now).
+    struct Track {
+        std::vector<float> lat, speed, along;
+    };
+    // Plays `plan` from the present state; `track` receives the player's way when given.
+    Outcome play(const Self& self, const std::vector<Body>& bodies, Plan plan,
+                 Track* track = nullptr) const;
+    // Where body `b` is along the road on frame t of a look-ahead that covered `track`.
+    static float alongAt(const Body& b, const Track& track, int t);
+    // The first frame up to `last` on which the player on `track` comes within the margins of
+    // body `b` (0: none). It steps over frames on which no contact can happen yet.
+    int contact(const Self& self, const Body& b, const Track& track, int last) const;
 
   private:
     void press(bool down);
     float score(const Outcome& o) const;
     bool measure(Self& self, std::vector<Body>& bodies);
+    // Whether the race still matches the chosen plan's foresight `age` frames after it.
+    bool onPlan(const Self& self, const std::vector<Body>& bodies, int age) const;
 
     bool holding_ = false;
     bool boxedIn_ = false;
@@ -81,4 +120,14 @@ class Autopilot : public engine::Behaviour {
     std::vector<float> along_;  // road length up to each uniform point
     const void* roadOf_ = nullptr;
     size_t roadSize_ = 0;
+    // The plan being followed: what it foresaw, when it was chosen and whether it was clear.
+    bool havePlan_ = false;
+    int planHit_ = 0;        // its first contact (horizon + 1: none; 0: not clear)
+    bool planFrom_ = false;  // the finger when it was chosen
+    int planAge_ = 0;
+    Plan plan_;
+    Track planTrack_;
+    std::vector<Body> planBodies_;
+    Self planSelf_;
+    std::vector<int> planIndexOf_;  // vehicle index -> index in planBodies_ (-1: none)
 };

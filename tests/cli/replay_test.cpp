@@ -52,7 +52,7 @@ Replayed replay(const std::filesystem::path& file, const DataFolder& data, bool 
     return r;
 }
 
-// Level 10 with seed 7: the autopilot is boxed in and crashes; the script seeds the level and
+// Level 10 with seed 2: the autopilot is boxed in and crashes; the script seeds the level and
 // waits for the failed page and its countdown.
 constexpr const char* kCrashScript = R"([
   {"set_pref": {"CMissionId": 9}},
@@ -72,7 +72,7 @@ TEST(Replay, ARecordedRunWithACrashPlaysAgainFrameForFrame) {
     std::string out, err;
     const ProcessExit rec = runProcess(
         lanerush({"--headless", "--quiet", "--autoplay", "1", "--script", script.string(), "--seed",
-                  "7", "--data-dir", (data.path() / "store").string(), "--report", report.string(),
+                  "2", "--data-dir", (data.path() / "store").string(), "--report", report.string(),
                   "--record", recording.string()}),
         &out, &err, quietEnvironment());
     ASSERT_TRUE(rec.exited && rec.code == 0) << rec.describe() << err;
@@ -83,7 +83,7 @@ TEST(Replay, ARecordedRunWithACrashPlaysAgainFrameForFrame) {
     const nlohmann::json doc = readJson(recording);
     for (const char* key : {"seed", "prefs", "events", "final_hash", "frames", "frame_hashes"})
         EXPECT_TRUE(doc.contains(key)) << key;
-    EXPECT_EQ(doc["seed"], 7);
+    EXPECT_EQ(doc["seed"], 2);
     std::set<std::string> inputs;
     for (const auto& e : doc["events"]) inputs.insert(e["input"].get<std::string>());
     for (const char* input : {"set_pref", "tap", "press", "release"})
