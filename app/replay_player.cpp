@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 
 #include "app/replay_recorder.hpp"
@@ -42,35 +44,61 @@ bool ReplayPlayer::load(const std::filesystem::path& file, nlohmann::json& doc,
         error = "the replay " + file.string() + ": " + why;
         return false;
     };
-    if (!doc.contains("seed") || !doc["seed"].is_number_unsigned()) return bad("no seed");
+    // Whole numbers within [min, max]; numbers of a size the input layer takes.
+    const auto whole = [](const nlohmann::json& v, long long min, long long max) {
+        if (!v.is_number_integer()) return false;
+        if (v.is_number_unsigned())
+            return v.get<unsigned long long>() <= static_cast<unsigned long long>(max);
+        return v.get<long long>() >= min && v.get<long long>() <= max;
+    };
+    const auto coordinate = [](const nlohmann::json& v) {
+        return v.is_number() && std::abs(v.get<double>()) <= 1e6;
+    };
+    constexpr long long kIntMin = INT32_MIN, kIntMax = INT32_MAX;
+    if (!doc.contains("seed") || !doc["seed"].is_number_unsigned() ||
+        !whole(doc["seed"], 0, UINT32_MAX))
+        return bad("no seed");
     if (!doc.contains("prefs") || !doc["prefs"].is_object()) return bad("no prefs object");
     for (const auto& [k, v] : doc["prefs"].items())
-        if (!v.is_string() && !v.is_number_integer()) return bad("pref '" + k + "' is not a value");
+        if (!v.is_string() && !whole(v, kIntMin, kIntMax))
+            return bad("pref '" + k + "' is not a text or a 32-bit whole number");
     if (!doc.contains("events") || !doc["events"].is_array()) return bad("no events list");
-    if (!doc.contains("frames") || !doc["frames"].is_number_integer() ||
-        doc["frames"].get<long long>() < 1)
-        return bad("no frame count");
+    if (!doc.contains("frames") || !whole(doc["frames"], 1, kIntMax)) return bad("no frame count");
     if (!doc.contains("final_hash") || !doc["final_hash"].is_string()) return bad("no final hash");
+    if (doc.contains("frame_hashes") && !doc["frame_hashes"].is_string())
+        return bad("frame_hashes is not a text");
+    if (doc.contains("autoplay") && !whole(doc["autoplay"], 0, 1000))
+        return bad("autoplay is not a level count from 0 to 1000");
+    const auto screenSize = [&](const nlohmann::json& w, const nlohmann::json& h) {
+        return whole(w, 1, 8192) && whole(h, 1, 8192);
+    };
+    if (doc.contains("screen") && !(doc["screen"].is_array() && doc["screen"].size() == 2 &&
+                                    screenSize(doc["screen"][0], doc["screen"][1])))
+        return bad("screen is not [width, height] of 1 to 8192");
     long long last = 0;
     for (const auto& e : doc["events"]) {
-        if (!e.is_object() || !e.contains("frame") || !e["frame"].is_number_integer() ||
+        if (!e.is_object() || !e.contains("frame") || !whole(e["frame"], 1, kIntMax) ||
             !e.contains("input") || !e["input"].is_string())
             return bad("an event without a frame or an input: " + e.dump());
         const long long f = e["frame"].get<long long>();
-        if (f < 1 || f < last) return bad("events out of frame order at " + e.dump());
+        if (f < last) return bad("events out of frame order at " + e.dump());
         last = f;
         const std::string input = e["input"];
         if (std::find(std::begin(kInputs), std::end(kInputs), input) == std::end(kInputs))
             return bad("unknown input '" + input + "'");
+        if (e.contains("phase") && !e["phase"].is_string())
+            return bad("an event whose phase is not a text: " + e.dump());
         if (input.find("pointer") == 0 || input == "tap" || input == "scroll")
-            if (!e.contains("x") || !e.contains("y") || !e["x"].is_number() || !e["y"].is_number())
+            if (!e.contains("x") || !e.contains("y") || !coordinate(e["x"]) || !coordinate(e["y"]))
                 return bad("a pointer event without x and y: " + e.dump());
+        if (input == "scroll" && e.contains("steps") && !coordinate(e["steps"]))
+            return bad("a scroll event whose steps are not a number: " + e.dump());
         if (input == "set_pref" &&
             (!e.contains("key") || !e["key"].is_string() || !e.contains("value") ||
-             !(e["value"].is_string() || e["value"].is_number_integer())))
+             !(e["value"].is_string() || whole(e["value"], kIntMin, kIntMax))))
             return bad("a set_pref event without key and value: " + e.dump());
-        if (input == "screen" && (!e.contains("w") || !e.contains("h") ||
-                                  !e["w"].is_number_integer() || !e["h"].is_number_integer()))
+        if (input == "screen" &&
+            (!e.contains("w") || !e.contains("h") || !screenSize(e["w"], e["h"])))
             return bad("a screen event without w and h: " + e.dump());
     }
     return true;

@@ -80,6 +80,12 @@ nlohmann::ordered_json BaseData::toJson() const {
     return j;
 }
 
+namespace {
+// Counts, coins and level numbers are never negative; delays are seconds, up to a day.
+constexpr long long kMaxCount = INT32_MAX;
+constexpr float kMaxDelay = 86400;
+}  // namespace
+
 void BaseData::FromJson(const nlohmann::json& doc, BaseData& d) {
     const std::string top;
     jsonfields::requireObject(doc, top);
@@ -87,8 +93,10 @@ void BaseData::FromJson(const nlohmann::json& doc, BaseData& d) {
              ADSHOWINGTYPE::BACKUP_ROTATIONAL);
     readEnum(doc, "RewardedAdsShowingType", top, d.RewardedAdsShowingType,
              ADSHOWINGTYPE::BACKUP_ROTATIONAL);
-    read(doc, "BackupRotationalInterstitialAdsCount", top, d.BackupRotationalInterstitialAdsCount);
-    read(doc, "BackupRotationalRewardedAdsCount", top, d.BackupRotationalRewardedAdsCount);
+    read(doc, "BackupRotationalInterstitialAdsCount", top, d.BackupRotationalInterstitialAdsCount,
+         0, kMaxCount);
+    read(doc, "BackupRotationalRewardedAdsCount", top, d.BackupRotationalRewardedAdsCount, 0,
+         kMaxCount);
     readEnumList(doc, "MenuAds", top, d.MenuAds, ADS::NEWREQUEST);
     readEnumList(doc, "VideoAds", top, d.VideoAds, ADS::NEWREQUEST);
     readEnumList(doc, "RewardVideoAds", top, d.RewardVideoAds, ADS::NEWREQUEST);
@@ -100,20 +108,20 @@ void BaseData::FromJson(const nlohmann::json& doc, BaseData& d) {
     });
     readObject(doc, "RatePopUp", top, [&](const nlohmann::json& o, const std::string& p) {
         read(o, "isEnabled", p, d.RatePopUp.isEnabled);
-        read(o, "levelNumbers", p, d.RatePopUp.levelNumbers);
+        read(o, "levelNumbers", p, d.RatePopUp.levelNumbers, 1, kMaxCount);
         read(o, "message", p, d.RatePopUp.message);
-        read(o, "Coins", p, d.RatePopUp.Coins);
+        read(o, "Coins", p, d.RatePopUp.Coins, 0, kMaxCount);
         read(o, "isNotNowButton", p, d.RatePopUp.isNotNowButton);
     });
     readObject(doc, "SharePopUp", top, [&](const nlohmann::json& o, const std::string& p) {
-        read(o, "levelNumbers", p, d.SharePopUp.levelNumbers);
+        read(o, "levelNumbers", p, d.SharePopUp.levelNumbers, 1, kMaxCount);
         read(o, "message", p, d.SharePopUp.message);
-        read(o, "Coins", p, d.SharePopUp.Coins);
+        read(o, "Coins", p, d.SharePopUp.Coins, 0, kMaxCount);
     });
     readObject(doc, "AdsDelay", top, [&](const nlohmann::json& o, const std::string& p) {
-        read(o, "AdToAdDelay", p, d.AdsDelay.AdToAdDelay);
-        read(o, "LevelCompletedDelay", p, d.AdsDelay.LevelCompletedDelay);
-        read(o, "LevelFailedDelay", p, d.AdsDelay.LevelFailedDelay);
+        read(o, "AdToAdDelay", p, d.AdsDelay.AdToAdDelay, 0, kMaxDelay);
+        read(o, "LevelCompletedDelay", p, d.AdsDelay.LevelCompletedDelay, 0, kMaxDelay);
+        read(o, "LevelFailedDelay", p, d.AdsDelay.LevelFailedDelay, 0, kMaxDelay);
     });
     read(doc, "isBannerAdAvailable", top, d.isBannerAdAvailable);
     read(doc, "isMiniBannerAdAvailable", top, d.isMiniBannerAdAvailable);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,13 +16,13 @@ namespace jsonfields {
 
 // A refused field: `key` is its dotted path in the record, `expected` what it should hold.
 struct FieldError : std::invalid_argument {
-    FieldError(const std::string& key_, const char* expected_)
+    FieldError(const std::string& key_, const std::string& expected_)
         : std::invalid_argument(key_ + ": expected " + expected_), key(key_), expected(expected_) {}
     std::string key;
     std::string expected;
 };
 
-[[noreturn]] inline void fail(const std::string& key, const char* expected) {
+[[noreturn]] inline void fail(const std::string& key, const std::string& expected) {
     throw FieldError(key, expected);
 }
 
@@ -45,20 +46,37 @@ inline void read(const nlohmann::json& doc, const char* key, const std::string& 
     }
 }
 
-inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix, int& out) {
+inline std::string shown(float v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
+
+inline std::string range(long long min, long long max) {
+    return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+}
+
+// A whole number within [min, max] (a count or a price: min 0).
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix, int& out,
+                 long long min = INT32_MIN, long long max = INT32_MAX) {
     if (const auto* v = find(doc, key)) {
         if (!v->is_number_integer()) fail(join(prefix, key), "a whole number");
-        const auto n = v->get<long long>();
-        if (n < INT32_MIN || n > INT32_MAX) fail(join(prefix, key), "a 32-bit whole number");
+        const bool big = v->is_number_unsigned() && v->get<unsigned long long>() > INT64_MAX;
+        const auto n = big ? max + 1 : v->get<long long>();
+        if (n < min || n > max) fail(join(prefix, key), range(min, max));
         out = static_cast<int>(n);
     }
 }
 
-inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix,
-                 float& out) {
+// A number within [min, max].
+inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix, float& out,
+                 float min = -3.0e38f, float max = 3.0e38f) {
     if (const auto* v = find(doc, key)) {
         if (!v->is_number()) fail(join(prefix, key), "a number");
-        out = v->get<float>();
+        const double d = v->get<double>();
+        if (!(d >= min && d <= max))
+            fail(join(prefix, key), "a number from " + shown(min) + " to " + shown(max));
+        out = static_cast<float>(d);
     }
 }
 
@@ -71,13 +89,18 @@ inline void read(const nlohmann::json& doc, const char* key, const std::string& 
 }
 
 inline void read(const nlohmann::json& doc, const char* key, const std::string& prefix,
-                 std::vector<int>& out) {
+                 std::vector<int>& out, long long min = INT32_MIN, long long max = INT32_MAX) {
     if (const auto* v = find(doc, key)) {
-        if (!v->is_array()) fail(join(prefix, key), "a list of whole numbers");
+        const std::string expected =
+            "a list of whole numbers from " + std::to_string(min) + " to " + std::to_string(max);
+        if (!v->is_array()) fail(join(prefix, key), expected);
         std::vector<int> list;
         for (const auto& e : *v) {
-            if (!e.is_number_integer()) fail(join(prefix, key), "a list of whole numbers");
-            list.push_back(e.get<int>());
+            if (!e.is_number_integer() ||
+                (e.is_number_unsigned() && e.get<unsigned long long>() > INT64_MAX) ||
+                e.get<long long>() < min || e.get<long long>() > max)
+                fail(join(prefix, key), expected);
+            list.push_back(static_cast<int>(e.get<long long>()));
         }
         out = std::move(list);
     }

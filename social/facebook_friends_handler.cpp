@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_file.hpp"
 #include "engine/ui_document.hpp"
 #include "platform/social_sdk.hpp"
 #include "social/facebook_request_friends_handler.hpp"
@@ -67,7 +68,8 @@ void FacebookFriendsHandler::OnFacebookFriendsLoaded(const FacebookFriends& frie
                 const auto doc = nlohmann::json::parse(r.raw, nullptr, false);
                 if (!it || !doc.is_object() || !doc.contains("data") || !doc["data"].is_object())
                     return;
-                const std::string url = doc["data"].value("url", "");
+                const std::string url =
+                    engine::JsonFields(doc, "social: picture reply").fields("data").text("url", "");
                 it->startCoroutine(it->DownloadPicture(
                     url, [it](const engine::net::Picture& p) { it->MyPictureCallback(p); }));
             });

@@ -73,6 +73,17 @@ TEST(BaseDataEncoding, ADocumentThatIsNotARecordIsRefusedNamingTheKey) {
         {R"({"version": "1.0"})", "version"},
         {R"({"isalterAds": 1})", "isalterAds"},
         {R"({"AdsDelay": {"AdToAdDelay": "30"}})", "AdsDelay.AdToAdDelay"},
+        {R"({"AdsDelay": {"LevelFailedDelay": -1}})",
+         "AdsDelay.LevelFailedDelay: expected a number from 0"},
+        {R"({"AdsDelay": {"AdToAdDelay": 1e300}})",
+         "AdsDelay.AdToAdDelay: expected a number from 0"},
+        {R"({"RatePopUp": {"Coins": -100}})", "RatePopUp.Coins: expected a whole number from 0"},
+        {R"({"SharePopUp": {"Coins": 3000000000}})",
+         "SharePopUp.Coins: expected a whole number from 0"},
+        {R"({"SharePopUp": {"levelNumbers": [5, 0]}})",
+         "SharePopUp.levelNumbers: expected a list of whole numbers from 1"},
+        {R"({"BackupRotationalRewardedAdsCount": -2})",
+         "BackupRotationalRewardedAdsCount: expected a whole number from 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
