@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -69,6 +70,11 @@ bool ReplayPlayer::load(const std::filesystem::path& file, nlohmann::json& doc,
         return bad("frame_hashes is not a text");
     if (doc.contains("autoplay") && !whole(doc["autoplay"], 0, 1000))
         return bad("autoplay is not a level count from 0 to 1000");
+    if (doc.contains("boxed_in") &&
+        !(doc["boxed_in"].is_array() &&
+          std::all_of(doc["boxed_in"].begin(), doc["boxed_in"].end(),
+                      [](const nlohmann::json& b) { return b.is_boolean(); })))
+        return bad("boxed_in is not a list of true or false");
     const auto screenSize = [&](const nlohmann::json& w, const nlohmann::json& h) {
         return whole(w, 1, 8192) && whole(h, 1, 8192);
     };

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/json_file.hpp"
+
 std::string GPGSIds::leaderboard_best_score;
 std::map<std::string, std::string> GPGSIds::achievements;
 
@@ -17,25 +19,19 @@ void GPGSIds::Load(const nlohmann::json& doc, const std::string& source) {
         spdlog::error("{}: not a JSON object; no game-services identifiers", source);
         return;
     }
-    auto board = doc.find("leaderboard_best_score");
-    if (board != doc.end() && board->is_string()) {
-        leaderboard_best_score = board->get<std::string>();
-    } else {
-        spdlog::error("{}: \"leaderboard_best_score\" should be a text", source);
-    }
-    auto list = doc.find("achievements");
-    if (list == doc.end() || !list->is_object()) {
-        spdlog::error("{}: \"achievements\" should be an object of texts", source);
-        return;
-    }
-    for (const auto& [name, id] : list->items()) {
-        if (name.rfind("achievement_", 0) != 0 || !id.is_string()) {
-            spdlog::error(
-                "{}: achievement \"{}\" skipped (a name starting \"achievement_\" and "
-                "a text id expected)",
-                source, name);
+    const engine::JsonFields fields(doc, source);
+    if (fields.require("leaderboard_best_score", "a text"))
+        leaderboard_best_score = fields.text("leaderboard_best_score", "");
+    if (!fields.require("achievements", "an object of texts")) return;
+    const engine::JsonFields list = fields.fields("achievements");
+    for (const auto& [name, id] : fields.object("achievements").items()) {
+        if (name.rfind("achievement_", 0) != 0) {
+            list.refuse(name, "named \"achievement_...\"");
             continue;
         }
-        achievements[name] = id.get<std::string>();
+        if (id.is_string())
+            achievements[name] = id.get<std::string>();
+        else
+            list.refuse(name, "a text");
     }
 }
