@@ -101,21 +101,6 @@ std::string JsonFields::text(std::string_view key, std::string fallback) const {
     return v->get<std::string>();
 }
 
-std::string JsonFields::oneOf(std::string_view key, std::string fallback,
-                              std::initializer_list<std::string_view> names) const {
-    const nlohmann::json* v = find(key);
-    if (!v) return fallback;
-    if (v->is_string()) {
-        const std::string& t = v->get_ref<const std::string&>();
-        for (std::string_view n : names)
-            if (t == n) return t;
-    }
-    std::string expected = "one of";
-    for (std::string_view n : names) expected += fmt::format(" \"{}\"", n);
-    refuse(key, *v, expected);
-    return fallback;
-}
-
 bool JsonFields::flag(std::string_view key, bool fallback) const {
     const nlohmann::json* v = find(key);
     if (!v) return fallback;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -42,9 +41,6 @@ class JsonFields {
         : doc_(doc), source_(std::move(source)), path_(std::move(path)) {}
 
     std::string text(std::string_view key, std::string fallback) const;
-    // A text that is one of `names`.
-    std::string oneOf(std::string_view key, std::string fallback,
-                      std::initializer_list<std::string_view> names) const;
     bool flag(std::string_view key, bool fallback) const;
     int integer(std::string_view key, int fallback, int min = std::numeric_limits<int>::min(),
                 int max = std::numeric_limits<int>::max()) const;
