@@ -2,6 +2,7 @@
 // of the local data file reconciled with the local one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/engine.hpp"
@@ -133,6 +134,28 @@ TEST_F(GooglePlayGamesTest, ScoresKeepTheBestAndAchievementsUnlockAtAHundred) {
     hub->PushScoreToLeaderboard("board_best", 500);
     settle();
     EXPECT_EQ(services.scores()["board_best"]["best"], 120);
+}
+
+TEST_F(GooglePlayGamesTest, StoredRecordsOfAnotherTypeCountAsNoProgressYet) {
+    hub->GoogleSignInOnStart();
+    settle();
+    std::filesystem::create_directories(services.folder());
+    std::ofstream(services.folder() / "achievements.json")
+        << R"({"ach_2": {"progress": "half", "unlocked": false},
+              "ach_3": {"steps": [1], "unlocked": false},
+              "ach_4": {"progress": 30.5, "steps": 2, "unlocked": false}})";
+    LogCapture log;
+    handler->ReportProgress("ach_2", 40);
+    handler->IncrementAchievement("ach_3", 2);
+    handler->ReportProgress("ach_4", 20);  // the stored 30.5 stays
+    settle();
+    EXPECT_EQ(services.achievements()["ach_2"]["progress"], 40.0);
+    EXPECT_EQ(services.achievements()["ach_3"]["steps"], 2);
+    EXPECT_EQ(services.achievements()["ach_4"]["progress"], 30.5);
+    EXPECT_EQ(services.achievements()["ach_4"]["steps"], 2);
+    for (const char* said : {R"("ach_2.progress" should be a number from 0 to 100, not "half")",
+                             R"("ach_3.steps" should be a whole number from 0)"})
+        EXPECT_NE(log.text().find(said), std::string::npos) << said << "\n" << log.text();
 }
 
 TEST_F(GooglePlayGamesTest, TheCloudCopyIsReconciledWithTheLocalOne) {
