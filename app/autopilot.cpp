@@ -52,7 +52,7 @@ RoadPosition locate(const std::vector<engine::Vector3>& up, const std::vector<fl
     const int n = static_cast<int>(up.size());
     RoadPosition best;
     float bestDist = 1e30f;
-    for (int k = -3; k <= 2; ++k) {
+    for (int k = -2; k <= 1; ++k) {
         const int j = ((hint + k) % n + n) % n;
         const engine::Vector3 a = up[static_cast<size_t>(j)];
         const engine::Vector3 b = up[static_cast<size_t>((j + 1) % n)];
@@ -103,9 +103,11 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
     const float lap = along_.back() + engine::Vector3::distance(up.front(), up.back());
     const float spacing = lap / static_cast<float>(n);
     auto relative = [lap](float ds) {
-        ds = std::fmod(ds, lap);
-        if (ds > lap / 2) ds -= lap;
-        if (ds < -lap / 2) ds += lap;
+        if (ds > lap / 2) {
+            ds -= lap;
+        } else if (ds < -lap / 2) {
+            ds += lap;
+        }
         return ds;
     };
 
@@ -140,7 +142,12 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
     for (size_t id = 0; id < gc->_vehicles.size(); ++id) {
         AIVehicle* v = gc->_vehicles[id];
         if (!v->localcar) continue;
-        const Extent e = extentOf(v->localcar);
+        if (sizes_.size() != gc->_vehicles.size()) sizes_.assign(gc->_vehicles.size(), {});
+        Size& e = sizes_[id];
+        if (e.body != v->localcar) {
+            const Extent box = extentOf(v->localcar);
+            e = {v->localcar, box.halfLength, box.halfWidth};
+        }
         if (!v->isrunning && !v->iscollided) {
             // Waiting in the respawn pool.
             poolLength = std::max(poolLength, e.halfLength);
@@ -216,8 +223,10 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
     struct Joining {
         int from = 0, body = 0;
     };
-    thread_local std::vector<Joining> same;
-    thread_local std::vector<char> passed;
+    thread_local std::vector<Joining> joining;
+    thread_local std::vector<char> counted;
+    std::vector<Joining>& same = joining;
+    std::vector<char>& passed = counted;
     same.clear();
     passed.assign(bodies.size(), 0);
     int ahead = -1;
@@ -317,8 +326,12 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
                 if (a.pullsOut) {
                     v = kOvertakingFollowSpeed;
                 } else if (!passed[static_cast<size_t>(ahead)]) {
-                    const float g = (a.s + a.speed * now - kFollowGap - sp) / kFollowScale;
-                    v = a.speed / self.maxspeed + std::clamp(g, kFollowSlowest, kFollowFastest);
+                    // The gap is kept behind the vehicle's own back: for one sent against
+                    // the player since it was found, that is the side away from the player.
+                    const float back = a.sameDirection ? kFollowGap : -kFollowGap;
+                    const float g = (a.s + a.speed * now - back - sp) / kFollowScale;
+                    v = std::fabs(a.speed) / self.maxspeed +
+                        std::clamp(g, kFollowSlowest, kFollowFastest);
                 }
             }
         }
@@ -389,6 +402,24 @@ bool Autopilot::onPlan(const Self& self, const std::vector<Body>& bodies, int ag
     return true;
 }
 
+void Autopilot::keep(const Self& self, const std::vector<Body>& bodies, Plan plan, int firstHit,
+                     Track& track) {
+    havePlan_ = true;
+    planHit_ = firstHit;
+    planFrom_ = self.fingerDown;
+    planAge_ = 1;
+    plan_ = plan;
+    std::swap(planTrack_, track);
+    planBodies_ = bodies;
+    planSelf_ = self;
+    planIndexOf_.assign(GameController::main->_vehicles.size(), -1);
+    for (size_t i = 0; i < planBodies_.size(); ++i) {
+        const int id = planBodies_[i].id;
+        if (id >= 0 && id < static_cast<int>(planIndexOf_.size()))
+            planIndexOf_[static_cast<size_t>(id)] = static_cast<int>(i);
+    }
+}
+
 void Autopilot::Update() {
     GameController* gc = GameController::main;
     Player* p = gc ? gc->_player : nullptr;
@@ -418,31 +449,59 @@ void Autopilot::Update() {
     thread_local std::vector<Body> bodies;
     if (!measure(self, bodies)) return;
 
-    // Follow the chosen plan while the race goes as it foresaw: through its next press or
-    // lift, and otherwise for a few frames.
-    if (havePlan_ && planHit_ - (planAge_ + 1) > commitFrames &&
-        holding_ == plan_.down(planFrom_, planAge_) && onPlan(self, bodies, planAge_)) {
+    // Follow the chosen plan for a few frames while the race goes as it foresaw and its first
+    // contact stays beyond the frames it commits to. When the race drifts from the foresight,
+    // the rest of the same plan is played on what is measured now and kept while it is clear.
+    thread_local Track way, bestWay;
+    ++sinceFutures_;
+    // How long the followed plan still holds (-1: the futures start afresh).
+    int keptHold = -1;
+    if (havePlan_ && holding_ == plan_.down(planFrom_, planAge_)) {
         const int t = planAge_ + 1;
-        if (t < replanEvery) {
-            planAge_ = t;
-            press(plan_.down(planFrom_, t));
-            return;
+        const bool asForeseen = planHit_ - t > commitFrames && onPlan(self, bodies, planAge_);
+        const Plan rest = plan_.after(planAge_);
+        if (sinceFutures_ < replanEvery) {
+            if (asForeseen) {
+                planAge_ = t;
+                press(plan_.down(planFrom_, t));
+                return;
+            }
+            Outcome o = play(self, bodies, rest, &way);
+            for (size_t i = 0; i < bodies.size(); ++i) {
+                const int hit = contact(self, bodies[i], way, o.firstHit - 1);
+                if (hit > 0) o.firstHit = hit;
+            }
+            if (o.firstHit > commitFrames + 1) {
+                keep(self, bodies, rest, o.firstHit, way);
+                press(rest.down(self.fingerDown, 1));
+                return;
+            }
+        } else if (asForeseen) {
+            if (self.fingerDown)
+                keptHold = rest.flip > 0 ? rest.flip - 1 : kHolds[std::size(kHolds) - 1];
+            else
+                keptHold = rest.flip == 1 && rest.back > 1 ? rest.back - 1 : 0;
         }
     }
 
-    // The futures: hold k more frames then lift, lift now and press again after j frames,
-    // wait j frames and then press.
+    // The futures: hold k more frames, then lift (0: lift now, or stay lifted). While the
+    // followed plan is still as foreseen, only the holds near its own (and it), lifting at
+    // once and the longest hold are played again.
     thread_local std::vector<Plan> plans;
     plans.clear();
-    if (self.fingerDown) {
-        for (int hold : kHolds) plans.push_back({hold + 1, 0});
-    } else {
-        plans.push_back({0, 0});
-        for (int hold : kHolds)
-            if (hold > 0) plans.push_back({1, hold + 1});
-    }
+    const auto planFor = [&](int hold) {
+        if (self.fingerDown) return Plan{hold + 1, 0};
+        return hold > 0 ? Plan{1, hold + 1} : Plan{0, 0};
+    };
+    const int holds = static_cast<int>(std::size(kHolds));
+    int near = 0;
+    for (int i = 1; i < holds; ++i)
+        if (std::abs(kHolds[i] - keptHold) < std::abs(kHolds[near] - keptHold)) near = i;
+    for (int i = 0; i < holds; ++i)
+        if (keptHold < 0 || i == 0 || i == holds - 1 || std::abs(i - near) <= 2)
+            plans.push_back(planFor(kHolds[i]));
+    if (keptHold >= 0 && kHolds[near] != keptHold) plans.push_back(planFor(keptHold));
 
-    thread_local Track way, bestWay;
     Plan bestPlan = plans.front();
     Outcome best;
     best.firstHit = -1;
@@ -478,20 +537,8 @@ void Autopilot::Update() {
     }
 
     if (!bestClear) boxedIn_ = true;
-    havePlan_ = true;
-    planHit_ = bestClear ? best.firstHit : 0;
-    planFrom_ = self.fingerDown;
-    planAge_ = 1;
-    plan_ = bestPlan;
-    std::swap(planTrack_, bestWay);
-    planBodies_ = bodies;
-    planSelf_ = self;
-    planIndexOf_.assign(gc->_vehicles.size(), -1);
-    for (size_t i = 0; i < planBodies_.size(); ++i) {
-        const int id = planBodies_[i].id;
-        if (id >= 0 && id < static_cast<int>(planIndexOf_.size()))
-            planIndexOf_[static_cast<size_t>(id)] = static_cast<int>(i);
-    }
+    sinceFutures_ = 0;
+    keep(self, bodies, bestPlan, bestClear ? best.firstHit : 0, bestWay);
 
     if (std::getenv("LANERUSH_AUTOPILOT_TRACE")) {
         std::printf("f%lld cur %d x %.2f v %.2f hold %d plan %d/%d hit %d prog %.0f fuel %.1f\n",

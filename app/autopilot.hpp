@@ -8,8 +8,10 @@
 // look-ahead and gets furthest down the road; when none stays clear, the one that hits latest.
 // A chosen plan is followed for a few frames while the race matches what it foresaw (no
 // vehicle appears, moves, changes lane or is overtaken otherwise, the player's own lane and
-// speed are as foreseen) and its first contact stays beyond the frames it commits to; only
-// then are the futures played again. It only presses and lifts.
+// speed are as foreseen) and its first contact stays beyond the frames it commits to; when the
+// race drifts, the rest of the same plan is played again on what is measured and kept while it
+// stays clear. Every few frames the futures are played again: all of them when the plan no
+// longer holds, otherwise the holds near the plan's own. It only presses and lifts.
 #pragma once
 
 #include <vector>
@@ -84,6 +86,13 @@ class Autopilot : public engine::Behaviour {
         bool down(bool now, int t) const {
             return now != ((flip > 0 && t >= flip) != (back > 0 && t >= back));
         }
+        // The rest of the plan as seen from its frame `age` (its frame age + t is frame t).
+        Plan after(int age) const {
+            const int f = flip > age ? flip - age : 0;
+            const int b = back > age ? back - age : 0;
+            if (flip > 0 && flip <= age) return {b, 0};
+            return {f, b};
+        }
     };
     struct Outcome {
         int firstHit = 0;    // first frame of contact (horizon + 1: none)
@@ -112,6 +121,9 @@ class Autopilot : public engine::Behaviour {
     bool measure(Self& self, std::vector<Body>& bodies);
     // Whether the race still matches the chosen plan's foresight `age` frames after it.
     bool onPlan(const Self& self, const std::vector<Body>& bodies, int age) const;
+    // Makes `plan` (chosen on this frame, its way `track`) the one followed.
+    void keep(const Self& self, const std::vector<Body>& bodies, Plan plan, int firstHit,
+              Track& track);
 
     bool holding_ = false;
     bool boxedIn_ = false;
@@ -130,4 +142,11 @@ class Autopilot : public engine::Behaviour {
     std::vector<Body> planBodies_;
     Self planSelf_;
     std::vector<int> planIndexOf_;  // vehicle index -> index in planBodies_ (-1: none)
+    int sinceFutures_ = 0;          // frames since the futures were last played
+    // The traffic's body sizes, by vehicle index (they do not change during a level).
+    struct Size {
+        const void* body = nullptr;
+        float halfLength = 0, halfWidth = 0;
+    };
+    std::vector<Size> sizes_;
 };

@@ -1,5 +1,6 @@
-// The autopilot's look-ahead: when the finger is down under a plan, and the contact search that
-// steps over frames on which nothing can touch yet.
+// The autopilot's look-ahead: when the finger is down under a plan (and under the rest of it,
+// seen from a later frame), and the contact search that steps over frames on which nothing can
+// touch yet.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,15 @@ TEST(Autopilot, PlanFlipsTheFingerAndBack) {
         for (int t = 1; t <= 8; ++t)
             if (c.plan.down(c.now, t)) down.push_back(t);
         EXPECT_EQ(down, c.downFrames) << "flip " << c.plan.flip << " back " << c.plan.back;
+        // The rest of the plan seen from a later frame is the same finger on the same frames.
+        for (int age = 1; age <= 6; ++age) {
+            const Plan rest = c.plan.after(age);
+            const bool then = c.plan.down(c.now, age);
+            for (int t = 1; t <= 6; ++t)
+                EXPECT_EQ(rest.down(then, t), c.plan.down(c.now, age + t))
+                    << "flip " << c.plan.flip << " back " << c.plan.back << " from frame " << age
+                    << ", frame " << t;
+        }
     }
 }
 

@@ -52,10 +52,10 @@ Replayed replay(const std::filesystem::path& file, const DataFolder& data, bool 
     return r;
 }
 
-// Level 10 with seed 2: the autopilot is boxed in and crashes; the script seeds the level and
-// waits for the failed page and its countdown.
+// Level 11 with seed 70: one of the rare runs where the autopilot is boxed in and crashes; the
+// script seeds the level and waits for the failed page and its countdown.
 constexpr const char* kCrashScript = R"([
-  {"set_pref": {"CMissionId": 9}},
+  {"set_pref": {"CMissionId": 10}},
   {"wait_page": 0},
   {"wait_page": 5, "timeout": 6000},
   {"wait_frames": 360}
@@ -72,7 +72,7 @@ TEST(Replay, ARecordedRunWithACrashPlaysAgainFrameForFrame) {
     std::string out, err;
     const ProcessExit rec = runProcess(
         lanerush({"--headless", "--quiet", "--autoplay", "1", "--script", script.string(), "--seed",
-                  "2", "--data-dir", (data.path() / "store").string(), "--report", report.string(),
+                  "70", "--data-dir", (data.path() / "store").string(), "--report", report.string(),
                   "--record", recording.string()}),
         &out, &err, quietEnvironment());
     ASSERT_TRUE(rec.exited && rec.code == 0) << rec.describe() << err;
@@ -83,7 +83,7 @@ TEST(Replay, ARecordedRunWithACrashPlaysAgainFrameForFrame) {
     const nlohmann::json doc = readJson(recording);
     for (const char* key : {"seed", "prefs", "events", "final_hash", "frames", "frame_hashes"})
         EXPECT_TRUE(doc.contains(key)) << key;
-    EXPECT_EQ(doc["seed"], 2);
+    EXPECT_EQ(doc["seed"], 70);
     std::set<std::string> inputs;
     for (const auto& e : doc["events"]) inputs.insert(e["input"].get<std::string>());
     for (const char* input : {"set_pref", "tap", "press", "release"})
