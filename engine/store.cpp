@@ -170,6 +170,7 @@ Store::~Store() {
 }
 
 void Store::closeDb() {
+    cache_.clear();
     for (sqlite3_stmt** stmt : {&select_, &upsert_, &remove_, &list_, &clear_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
@@ -179,6 +180,7 @@ void Store::closeDb() {
 }
 
 Store::OpenResult Store::tryOpen(const std::string& name, std::string& reason) {
+    cache_.clear();  // a file opened (or restored) now is read afresh
     const auto fail = [&](int code, std::string what) {
         reason = std::move(what);
         if (db_) {
@@ -337,18 +339,29 @@ void Store::open() {
     }
 }
 
-std::optional<StoreValue> Store::read(std::string_view key) const {
-    std::lock_guard lock(mutex_);
-    if (!select_) return std::nullopt;
+const Store::Entry* Store::lookup(std::string_view key) const {
+    if (auto it = cache_.find(key); it != cache_.end()) return &it->second;
+    if (!select_) return nullptr;
     ResetGuard reset(select_);
     bindText(select_, 1, key);
     const int code = sqlite3_step(select_);
-    if (code == SQLITE_ROW) return rowValue(select_, 0);
-    if (code != SQLITE_DONE) {
+    Entry entry;
+    if (code == SQLITE_ROW) {
+        entry.row = true;
+        entry.value = rowValue(select_, 0);
+    } else if (code != SQLITE_DONE) {
+        // Not kept: the next read asks the file again.
         spdlog::error("store {}: cannot read key '{}' ({})", file_.string(), key,
                       sqlite3_errmsg(db_));
+        return nullptr;
     }
-    return std::nullopt;
+    return &cache_.insert_or_assign(std::string(key), std::move(entry)).first->second;
+}
+
+std::optional<StoreValue> Store::read(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const Entry* entry = lookup(key);
+    return entry ? entry->value : std::nullopt;
 }
 
 void Store::write(std::string_view key, const StoreValue& value) {
@@ -366,7 +379,11 @@ void Store::write(std::string_view key, const StoreValue& value) {
     if (sqlite3_step(upsert_) != SQLITE_DONE) {
         spdlog::error("store {}: cannot write key '{}' ({})", file_.string(), key,
                       sqlite3_errmsg(db_));
+        // The file keeps what it had; the next read asks it.
+        if (auto it = cache_.find(key); it != cache_.end()) cache_.erase(it);
+        return;
     }
+    cache_.insert_or_assign(std::string(key), Entry{true, value});
 }
 
 std::int32_t Store::getInt(std::string_view key, std::int32_t fallback) const {
@@ -391,15 +408,8 @@ void Store::setString(std::string_view key, std::string_view value) {
 
 bool Store::hasKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
-    if (!select_) return false;
-    ResetGuard reset(select_);
-    bindText(select_, 1, key);
-    const int code = sqlite3_step(select_);
-    if (code != SQLITE_ROW && code != SQLITE_DONE) {
-        spdlog::error("store {}: cannot read key '{}' ({})", file_.string(), key,
-                      sqlite3_errmsg(db_));
-    }
-    return code == SQLITE_ROW;
+    const Entry* entry = lookup(key);
+    return entry && entry->row;
 }
 
 void Store::deleteKey(std::string_view key) {
@@ -410,7 +420,10 @@ void Store::deleteKey(std::string_view key) {
     if (sqlite3_step(remove_) != SQLITE_DONE) {
         spdlog::error("store {}: cannot delete key '{}' ({})", file_.string(), key,
                       sqlite3_errmsg(db_));
+        if (auto it = cache_.find(key); it != cache_.end()) cache_.erase(it);
+        return;
     }
+    cache_.insert_or_assign(std::string(key), Entry{});
 }
 
 bool Store::save() {
@@ -430,6 +443,8 @@ void Store::deleteAll() {
     std::lock_guard lock(mutex_);
     if (!clear_) return;
     ResetGuard reset(clear_);
+    // Whatever the outcome, the next reads ask the file.
+    cache_.clear();
     if (sqlite3_step(clear_) != SQLITE_DONE) {
         spdlog::error("store {}: cannot delete all keys ({})", file_.string(), sqlite3_errmsg(db_));
     }

@@ -1,6 +1,9 @@
 // The device key-value store: 32-bit signed integers and strings under string keys, kept in an
 // SQLite file in the persistent data folder. Every set is one committed write, so a killed
-// process loses no completed write and never leaves an unreadable store.
+// process loses no completed write and never leaves an unreadable store. Values read are kept
+// in memory, and every change goes through to the file and to that copy, so the game can read
+// its progress every frame; a store assumes it is the only writer of its file while it is open
+// (a game holds its data folder alone).
 #pragma once
 
 #include <cstdint>
@@ -76,6 +79,15 @@ class Store {
     // Puts the last good copy in place of the (moved aside) store file and opens it.
     bool restoreLastGood();
     void closeDb();
+    // What the file holds under a key: whether it has a row and the value read from it (none
+    // for an integer outside 32 bits).
+    struct Entry {
+        bool row = false;
+        std::optional<StoreValue> value;
+    };
+    // The entry of `key`, from the copy in memory or else read from the file (and kept when the
+    // read succeeded). Called with the mutex held.
+    const Entry* lookup(std::string_view key) const;
     std::optional<StoreValue> read(std::string_view key) const;
     void write(std::string_view key, const StoreValue& value);
 
@@ -88,6 +100,8 @@ class Store {
     sqlite3_stmt* remove_ = nullptr;
     sqlite3_stmt* list_ = nullptr;
     sqlite3_stmt* clear_ = nullptr;
+    // Keys read or written since the file was opened, with what the file holds under them.
+    mutable std::map<std::string, Entry, std::less<>> cache_;
     // Guards the connection and its statements, which are shared by every call.
     mutable std::mutex mutex_;
 };

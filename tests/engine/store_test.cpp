@@ -13,9 +13,11 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -230,6 +232,55 @@ TEST_F(StoreTest, DeleteKeyAndDeleteAll) {
     }
     Store store(file());
     EXPECT_EQ(store.all(), (std::map<std::string, StoreValue>{{"afterwards", 9}}));
+}
+
+// What a store answers for `key`: nothing, a string or an integer, through its read calls.
+std::optional<StoreValue> readBack(const Store& store, std::string_view key) {
+    if (!store.hasKey(key)) return std::nullopt;
+    constexpr std::string_view kNotText = "\x01not text";
+    const std::string text = store.getString(key, kNotText);
+    if (text != kNotText) return StoreValue(text);
+    return StoreValue(store.getInt(key));
+}
+
+// Reads are answered from memory once a key was read, so each change made after a read (of a
+// present key and of an absent one) must show in the next read and in the file.
+TEST_F(StoreTest, ReadsAfterAChangeSeeIt) {
+    const struct {
+        const char* name;
+        std::function<void(Store&)> change;
+        std::optional<StoreValue> kept, added;
+    } cases[] = {
+        {"int over int", [](Store& s) { s.setInt("kept", 2); }, StoreValue(2), std::nullopt},
+        {"string over int", [](Store& s) { s.setString("kept", "two"); }, StoreValue("two"),
+         std::nullopt},
+        {"delete", [](Store& s) { s.deleteKey("kept"); }, std::nullopt, std::nullopt},
+        {"delete all then add",
+         [](Store& s) {
+             s.deleteAll();
+             s.setInt("added", 7);
+         },
+         std::nullopt, StoreValue(7)},
+        {"absent key set", [](Store& s) { s.setString("added", ""); }, StoreValue(1),
+         StoreValue("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        {
+            Store store(file());
+            store.setInt("kept", 1);
+            ASSERT_EQ(readBack(store, "kept"), StoreValue(1));
+            ASSERT_EQ(readBack(store, "added"), std::nullopt);
+            c.change(store);
+            EXPECT_EQ(readBack(store, "kept"), c.kept);
+            EXPECT_EQ(readBack(store, "added"), c.added);
+        }
+        Store reopened(file());
+        EXPECT_EQ(readBack(reopened, "kept"), c.kept) << "in the file";
+        EXPECT_EQ(readBack(reopened, "added"), c.added) << "in the file";
+    }
 }
 
 TEST_F(StoreTest, AllListsEveryKeyInOrder) {
@@ -481,6 +532,13 @@ TEST_F(StoreTest, FailedWriteIsLoggedAndKeepsTheOldValue) {
         EXPECT_NE(log.text().find("[error]"), std::string::npos);
         EXPECT_NE(log.text().find("'k'"), std::string::npos) << log.text();
     }
+    EXPECT_EQ(store.getInt("k"), 1);
+    {
+        LogCapture log;
+        store.deleteKey("k");
+        EXPECT_NE(log.text().find("cannot delete key 'k'"), std::string::npos) << log.text();
+    }
+    EXPECT_TRUE(store.hasKey("k")) << "a failed delete keeps the value too";
     EXPECT_EQ(store.getInt("k"), 1);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
