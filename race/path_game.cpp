@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/json_file.hpp"
@@ -47,14 +49,24 @@ bool Path_Game::SetCurve() {
     std::vector<Vector3> points;
     points.reserve(static_cast<size_t>(polygon / kSpacing) + 2);
 
-    // The inner loop runs 20000 times per segment: plain floats, no temporaries, so a debug
-    // build stays quick.
+    // A segment is walked in kStepsPerSegment steps of t, keeping each sample that is kSpacing
+    // or more from the last kept point. A step moves the curve at most `reach` (the longest of
+    // the segment's two control legs, doubled, per unit of t), so while the last sample is
+    // short by some distance, the samples that cannot make it up are skipped; the kept samples
+    // are computed exactly as when every step is tried.
     const float limit = kSpacing * kSpacing;
     Vector3 last = path[0];
     points.push_back(last);
     for (size_t i = 0; i + 1 < count; i += 2) {
         const Vector3 a = path[i], b = path[i + 1], c = path[i + 2];
-        for (int j = 0; j < kStepsPerSegment; ++j) {
+        const double reach =
+            2.0 * std::max(Vector3::distance(a, b), Vector3::distance(b, c)) / kStepsPerSegment;
+        // Rounding of a sample and of its distance, with room to spare.
+        const double largest = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z),
+                                         std::fabs(b.x), std::fabs(b.y), std::fabs(b.z),
+                                         std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+        const double usable = (kSpacing - 1e-3 - 1e-4 * largest) / (1.0 + 1e-3);
+        for (int j = 0; j < kStepsPerSegment;) {
             const float t = static_cast<float>(j) / static_cast<float>(kStepsPerSegment);
             const float u = 1.0f - t;
             const float wa = u * u, wb = 2.0f * t * u, wc = t * t;
@@ -62,10 +74,20 @@ bool Path_Game::SetCurve() {
             const float y = a.y * wa + b.y * wb + c.y * wc;
             const float z = a.z * wa + b.z * wb + c.z * wc;
             const float dx = x - last.x, dy = y - last.y, dz = z - last.z;
-            if (dx * dx + dy * dy + dz * dz >= limit) {
+            const float d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 >= limit) {
                 last = {x, y, z};
                 points.push_back(last);
             }
+            const double room = usable - std::sqrt(static_cast<double>(d2 >= limit ? 0.0f : d2));
+            int skip = 1;
+            if (room > 0) {
+                skip = reach > 0
+                           ? static_cast<int>(std::min<double>(room / reach, kStepsPerSegment))
+                           : kStepsPerSegment;
+                skip = std::max(skip, 1);
+            }
+            j += skip;
         }
     }
     sampledPath = path;

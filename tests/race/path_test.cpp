@@ -91,6 +91,53 @@ TEST_F(PathTest, EndOfLastSegmentIsKeptOnlyWhenNineAway) {
     expectNear(Path_Game::UniformPoints[1], {0, 0, 9}, "second point", 1e-5f);
 }
 
+// The sampling rule tried at every one of the 20000 steps of each segment, with nothing
+// skipped: what SetCurve must give, bit for bit.
+std::vector<Vector3> sampleEveryStep(const std::vector<Vector3>& cp) {
+    std::vector<Vector3> out{cp[0]};
+    Vector3 last = cp[0];
+    for (size_t i = 0; i + 1 < cp.size(); i += 2) {
+        for (int j = 0; j < 20000; ++j) {
+            const float t = static_cast<float>(j) / 20000.0f, u = 1.0f - t;
+            const float wa = u * u, wb = 2.0f * t * u, wc = t * t;
+            const Vector3 p{cp[i].x * wa + cp[i + 1].x * wb + cp[i + 2].x * wc,
+                            cp[i].y * wa + cp[i + 1].y * wb + cp[i + 2].y * wc,
+                            cp[i].z * wa + cp[i + 1].z * wb + cp[i + 2].z * wc};
+            const float dx = p.x - last.x, dy = p.y - last.y, dz = p.z - last.z;
+            if (dx * dx + dy * dy + dz * dz >= 81.0f) out.push_back(last = p);
+        }
+    }
+    return out;
+}
+
+TEST_F(PathTest, SamplesAreThoseOfEveryStepTried) {
+    std::vector<Vector3> shipped;
+    {
+        Path_Game* road = makePath({});
+        ASSERT_TRUE(road->LoadControlPoints(std::filesystem::path(LANERUSH_ASSET_DIR) / "road" /
+                                            "track.json"));
+        shipped = road->path;
+    }
+    const struct {
+        const char* name;
+        std::vector<Vector3> points;
+    } cases[] = {
+        {"the shipped road", shipped},
+        {"hairpins", {{0, 0, 0}, {40, 0, 200}, {80, 0, 0}, {120, 0, -200}, {5, 3, 1}}},
+        {"far from the origin", {{90000, 0, -70000}, {90300, 10, -69800}, {90050, 0, -69500}}},
+        {"a control leg of no length", {{0, 0, 0}, {0, 0, 0}, {0, 0, 100}}},
+        {"a segment that stays put", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 50}, {60, 5, 50}}},
+        {"segments shorter than a spacing",
+         {{0, 0, 0}, {1, 0, 2}, {2, 0, 3}, {3, 0, 5}, {4, 0, 6}, {5, 0, 8}, {6, 0, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Path_Game* p = makePath(c.points);
+        ASSERT_TRUE(p->SetCurve());
+        EXPECT_EQ(Path_Game::UniformPoints, sampleEveryStep(c.points));
+    }
+}
+
 TEST_F(PathTest, UnusableControlPointCountsAreRejected) {
     struct Case {
         int count;
