@@ -8,9 +8,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "engine/json_file.hpp"
 
@@ -50,15 +52,16 @@ class Reader {
           ctx_(ctx),
           node_(std::move(node)),
           prefix_(std::move(prefix)),
-          fields_(obj, ctx.where(), node_ + "." + prefix_) {}
-
-    bool has(const char* key) {
-        seen_.insert(key);
-        return obj_.contains(key);
+          fields_(obj, ctx.where(), node_ + "." + prefix_) {
+        seen_.reserve(16);
     }
+
+    // `key` is a literal: it is kept by address until finish().
+    bool has(const char* key) { return raw(key) != nullptr; }
     const json* raw(const char* key) {
-        if (!has(key)) return nullptr;
-        return &obj_.at(key);
+        seen_.push_back(key);
+        const auto it = obj_.find(key);
+        return it == obj_.end() ? nullptr : &*it;
     }
     void boolean(const char* key, bool& out) {
         if (has(key)) out = fields_.flag(key, out);
@@ -87,8 +90,8 @@ class Reader {
     }
     void color(const char* key, Color& out) {
         if (const json* v = raw(key)) {
-            if (v->is_string() && isColorText(v->get<std::string>()))
-                out = parseColor(v->get<std::string>(), out);
+            if (v->is_string() && isColorText(v->get_ref<const std::string&>()))
+                out = parseColor(v->get_ref<const std::string&>(), out);
             else
                 bad(key, "\"#rgb\", \"#rrggbb\" or \"#rrggbbaa\"");
         }
@@ -96,8 +99,12 @@ class Reader {
     void bad(const char* key, const char* want) { fields_.refuse(key, want); }
     // Names every key of the object that no read asked for.
     void finish() {
-        for (auto it = obj_.begin(); it != obj_.end(); ++it)
-            if (!seen_.count(it.key())) ctx_.unknown(node_, prefix_ + it.key());
+        for (auto it = obj_.begin(); it != obj_.end(); ++it) {
+            const std::string& key = it.key();
+            const bool seen =
+                std::any_of(seen_.begin(), seen_.end(), [&](const char* k) { return key == k; });
+            if (!seen) ctx_.unknown(node_, prefix_ + key);
+        }
     }
     static bool isColorText(const std::string& s);
 
@@ -106,7 +113,9 @@ class Reader {
     Context& ctx_;
     std::string node_;
     std::string prefix_;
-    std::set<std::string> seen_;
+    // The keys asked for, a handful per object: a short list is quicker to fill and to search
+    // than a set of strings.
+    std::vector<const char*> seen_;
     JsonFields fields_;
 };
 
