@@ -92,7 +92,7 @@ void addSlab(btCompoundShape& compound, std::vector<std::unique_ptr<btBoxShape>>
     if (normal.y() < 0) normal = -normal;  // the box goes under the surface, whatever the winding
     const btVector3 corners[3] = {a, b, c};
     float bestArea = 0;
-    btVector3 bestU, bestV, bestMin, bestMax;
+    btVector3 bestU(0, 0, 0), bestV(0, 0, 0), bestMin(0, 0, 0), bestMax(0, 0, 0);
     for (int e = 0; e < 3; ++e) {
         btVector3 u = corners[(e + 1) % 3] - corners[e];
         if (u.length2() <= 1e-12f) continue;
@@ -246,6 +246,11 @@ struct Body {
     // of the object since then.
     btTransform meshBuildPoseInverse = btTransform::getIdentity();
 
+    // The object's rigid body as Collider::attachedRigidbody() finds it, looked up again after
+    // a rigid body was added to or removed from the object, or once it is being destroyed.
+    Rigidbody* rigidbody = nullptr;
+    bool rigidbodyKnown = false;
+
     // Bodies that follow their object and have not moved for a while sleep: Bullet then skips
     // their bounds. stillSteps counts the steps their pose stayed the same.
     int stillSteps = 0;
@@ -387,6 +392,22 @@ struct PhysicsWorld::Impl {
         // Every pair reaches the dispatcher, which decides what is tested.
         world.addRigidBody(b.body.get(), group, btBroadphaseProxy::AllFilter);
         b.inWorld = true;
+    }
+
+    Rigidbody* rigidbodyOf(Body& b) {
+        if (!b.rigidbodyKnown || (b.rigidbody && b.rigidbody->isDestroying())) {
+            b.rigidbody = b.collider->attachedRigidbody();
+            b.rigidbodyKnown = true;
+        }
+        return b.rigidbody;
+    }
+    // A rigid body came or went on `c`'s object: its colliders look theirs up again.
+    void rigidbodyChanged(Component* c) {
+        if (!dynamic_cast<Rigidbody*>(c) || !c->gameObject()) return;
+        auto list = byObject.find(c->gameObject()->instanceId());
+        if (list == byObject.end()) return;
+        for (ObjectId id : list->second)
+            if (Registered* r = find(id); r && r->body) r->body->rigidbodyKnown = false;
     }
 
     Registered* find(ObjectId colliderId) {
@@ -711,7 +732,7 @@ void PhysicsWorld::Impl::sync(Body& b, const Vector3& gravity) {
     if (!b.body) return;
     if (b.trigger != b.collider->isTrigger) updateFlags(b);
 
-    Rigidbody* rb = b.collider->attachedRigidbody();
+    Rigidbody* rb = rigidbodyOf(b);
     bool wantDynamic = rb && !rb->isKinematic() && b.primary;
     if (wantDynamic && b.kind == Body::Kind::Mesh) {
         if (!b.warnedDynamicMesh)
@@ -770,7 +791,7 @@ void PhysicsWorld::Impl::writeBack() {
         t.setRotation(fromBt(pose.getRotation()));
         b.writtenPosition = t.position();
         b.writtenRotation = t.rotation();
-        if (Rigidbody* rb = b.collider->attachedRigidbody()) {
+        if (Rigidbody* rb = rigidbodyOf(b)) {
             rb->lastVelocity_ = fromBt(b.body->getLinearVelocity());
             rb->lastAngularVelocity_ = fromBt(b.body->getAngularVelocity());
         }
@@ -859,10 +880,12 @@ void PhysicsWorld::onDestroy(GameObject* object) {
 }
 
 void PhysicsWorld::onComponentAdded(Component* component) {
+    impl_->rigidbodyChanged(component);
     impl_->add(component);
 }
 
 void PhysicsWorld::onComponentRemoved(Component* component) {
+    impl_->rigidbodyChanged(component);
     impl_->remove(component->instanceId());
 }
 

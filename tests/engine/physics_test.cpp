@@ -351,6 +351,26 @@ TEST_F(PhysicsTest, KinematicAgainFollowsItsObject) {
     EXPECT_EQ(probe(t)->others, std::vector<std::string>{"body"});
 }
 
+// The world keeps each collider's rigid body between steps: one added to an object whose
+// collider already takes part simulates it, and once it is destroyed the collider follows its
+// object again.
+TEST_F(PhysicsTest, RigidBodyAddedOrDestroyedLaterIsSeen) {
+    BoxCollider* c = box("body", {0, 10, 0}, false);
+    rt.run(3);
+    ASSERT_EQ(c->transform().position(), (Vector3{0, 10, 0})) << "no rigid body: it stays put";
+
+    auto* rb = c->gameObject()->addComponent<Rigidbody>();
+    rb->setKinematic(false);
+    rt.run(20);
+    ASSERT_LT(c->transform().position().y, 9.5f) << "the rigid body added later falls";
+
+    engine::destroy(rb);
+    rt.step();
+    const Vector3 stopped = c->transform().position();
+    rt.run(10);
+    EXPECT_EQ(c->transform().position(), stopped) << "without its rigid body it falls no more";
+}
+
 TEST_F(PhysicsTest, MovingADynamicBodyByHandTeleportsIt) {
     Rigidbody* rb = dynamicBox({0, 10, 0}, false);
     rb->setVelocity({0, 0, 3});
