@@ -261,13 +261,39 @@ std::vector<std::string> headlessArgs(const Options& o, const TempFolder& data, 
             (data.path / "report.json").string()};
 }
 
-// Instructions per simulated frame of a headless run under callgrind.
-std::optional<double> instructionsPerFrame(const Options& o, int seed) {
+// Instructions per simulated frame of a headless run under callgrind, all of them and with the
+// autopilot's own work (Autopilot::Update and what it calls) left out, and whether a level of
+// the run ended in a crash.
+struct Instructions {
+    double total = 0, withoutAutopilot = 0;
+    bool crashed = false;
+};
+
+// The leading count of the line of `function` in callgrind_annotate's inclusive listing.
+std::optional<long long> inclusiveCount(const std::string& listing, const std::string& function) {
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find(":" + function + " ") == std::string::npos) continue;
+        std::string digits;
+        for (char ch : line) {
+            if (ch >= '0' && ch <= '9')
+                digits += ch;
+            else if (ch != ',')
+                break;
+        }
+        if (!digits.empty()) return std::stoll(digits);
+    }
+    return std::nullopt;
+}
+
+std::optional<Instructions> instructionsPerFrame(const Options& o, int seed, int levels) {
     TempFolder data;
+    const fs::path out = data.path / "cg.out";
     std::vector<std::string> argv = {"valgrind", "--tool=callgrind",
-                                     "--callgrind-out-file=" + (data.path / "cg.out").string(),
+                                     "--callgrind-out-file=" + out.string(),
                                      "--log-file=" + (data.path / "vg.log").string()};
-    for (const auto& a : headlessArgs(o, data, 2, seed)) argv.push_back(a);
+    for (const auto& a : headlessArgs(o, data, levels, seed)) argv.push_back(a);
     if (!succeeded(runChild(argv))) return std::nullopt;
     const std::string log = readText(data.path / "vg.log");
     const auto at = log.find("refs:");
@@ -277,7 +303,21 @@ std::optional<double> instructionsPerFrame(const Options& o, int seed) {
         if (log[i] >= '0' && log[i] <= '9') digits += log[i];
     const long long frames = reportFrames(data.path / "report.json");
     if (digits.empty() || frames <= 0) return std::nullopt;
-    return std::stod(digits) / static_cast<double>(frames);
+    Instructions r;
+    const double total = std::stod(digits);
+    r.total = total / static_cast<double>(frames);
+    r.withoutAutopilot = r.total;
+    const fs::path listing = data.path / "annotate.txt";
+    if (succeeded(
+            runChild({"callgrind_annotate", "--inclusive=yes", "--threshold=100", out.string()}, {},
+                     listing.string()))) {
+        if (auto pilot = inclusiveCount(readText(listing), "Autopilot::Update()"))
+            r.withoutAutopilot =
+                (total - static_cast<double>(*pilot)) / static_cast<double>(frames);
+    }
+    r.crashed =
+        readText(data.path / "report.json").find("\"reason\": \"crash\"") != std::string::npos;
+    return r;
 }
 
 // Headless levels per second, the program pinned to the core this process runs on.
@@ -424,14 +464,23 @@ int main(int argc, char** argv) {
                     fixed(ns144 / ns72, 2) + "x the 72 figure"});
 
     if (o.callgrind && onPath("valgrind")) {
-        auto calm = instructionsPerFrame(o, 1);
-        auto crash = instructionsPerFrame(o, 4);
-        rows.push_back({"instructions / simulated frame",
-                        calm ? fixed(*calm / 1000.0, 0) + " k" : na("callgrind run failed"),
+        // Seed 3 loses its third level to a crash (the thrown bodies tumble on the road).
+        auto calm = instructionsPerFrame(o, 1, 2);
+        auto crash = instructionsPerFrame(o, 3, 3);
+        const auto k = [&](const std::optional<Instructions>& r, double Instructions::*field) {
+            return r ? fixed(*r.*field / 1000.0, 0) + " k" : na("callgrind run failed");
+        };
+        const std::string crashHow = !crash           ? std::string()
+                                     : crash->crashed ? ", a level ends in a crash"
+                                                      : ", no crash in this run";
+        rows.push_back({"instructions / simulated frame", k(calm, &Instructions::total),
                         "callgrind, 2 levels, seed 1, loads included"});
-        rows.push_back({"  with a crash",
-                        crash ? fixed(*crash / 1000.0, 0) + " k" : na("callgrind run failed"),
-                        "callgrind, 2 levels, seed 4"});
+        rows.push_back({"  without the autopilot", k(calm, &Instructions::withoutAutopilot),
+                        "same run, Autopilot::Update and its callees left out"});
+        rows.push_back({"  with a crash", k(crash, &Instructions::total),
+                        "callgrind, 3 levels, seed 3" + crashHow});
+        rows.push_back({"  with a crash, without the autopilot",
+                        k(crash, &Instructions::withoutAutopilot), "same run"});
     } else {
         rows.push_back({"instructions / simulated frame", na("skipped"), ""});
     }
