@@ -3,11 +3,13 @@
 //   lanerush-bench [--quick] [--no-callgrind] [--lanerush PATH]
 //
 // In this process: the race frame with 18, 72 and 144 traffic vehicles, and the 1280x720 race
-// view drawn offscreen. Through the lanerush program: instructions per simulated frame under
-// callgrind (2 levels, seed 1, and seed 4, which has a crash), headless levels per second on one
-// core, the milliseconds from the start to the first drawn frame (a one-frame screenshot run,
-// start to exit), and the resident memory of a headless run and of a window at the menu.
-// Nothing here is asserted: the figures are for reading and for the README.
+// view drawn offscreen; run again under callgrind, the race frame's instructions with 72 and 144
+// vehicles. Through the lanerush program: instructions per simulated frame under callgrind
+// (2 levels of seed 1, and 3 levels of seed 3, whose third ends in a crash; each also without
+// the autopilot's own work), headless levels per second on one core, the milliseconds from the
+// start to the first drawn frame (a one-frame screenshot run, start to exit), and the resident
+// memory of a headless run and of a window at the menu. Nothing here is asserted: the figures are
+// for reading and for the README.
 #include <epoxy/gl.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -31,6 +33,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "app/game_content.hpp"
 #include "app/game_scene.hpp"
@@ -153,7 +161,9 @@ long long reportFrames(const fs::path& report) {
 
 // A running level of the real game scene (level 13: traffic overtakes, both directions) with
 // the shipped traffic list repeated `copies` times.
-double raceFrameNs(const GameContent& shipped, int copies, int frames) {
+// `around(true)` and `around(false)` bracket each timed step.
+double raceFrameNs(const GameContent& shipped, int copies, int frames,
+                   const std::function<void(bool)>& around = {}) {
     GameContent content = shipped;
     content.traffic.clear();
     for (int c = 0; c < copies; ++c)
@@ -178,9 +188,11 @@ double raceFrameNs(const GameContent& shipped, int copies, int frames) {
         for (int b = 0; b < 5; ++b) {
             double spent = 0;
             for (int f = 0; f < batch; ++f) {
+                if (around) around(true);
                 const auto t0 = Clock::now();
                 rt.step();
                 spent += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                if (around) around(false);
                 // Keep the level running: a crash or the end would stop the traffic.
                 GameController* gc = GameController::main;
                 if (gc && (gc->isfailed || gc->islevelcomplete)) {
@@ -195,6 +207,32 @@ double raceFrameNs(const GameContent& shipped, int copies, int frames) {
     }
     engine::Prefs::close();
     return ns;
+}
+
+// Instructions per race frame with the shipped traffic `copies` times over: this program runs
+// the frames again under callgrind, counting only the steps themselves.
+constexpr const char* kRaceChildFlag = "--race-instructions";
+constexpr int kCountedFrames = 600;
+
+std::optional<double> raceFrameInstructions(int copies) {
+    TempFolder data;
+    const fs::path log = data.path / "vg.log";
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    ChildResult c = runChild({"valgrind", "--tool=callgrind", "--collect-atstart=no",
+                              "--callgrind-out-file=" + (data.path / "cg.out").string(),
+                              "--log-file=" + log.string(), self.string(), kRaceChildFlag,
+                              std::to_string(copies)});
+    if (!succeeded(c)) return std::nullopt;
+    const std::string text = readText(log);
+    const auto at = text.find("refs:");
+    if (at == std::string::npos) return std::nullopt;
+    std::string digits;
+    for (size_t i = at + 5; i < text.size() && text[i] != '\n'; ++i)
+        if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+    if (digits.empty()) return std::nullopt;
+    return std::stod(digits) / kCountedFrames;
 }
 
 // ---- offscreen drawing ----
@@ -432,6 +470,14 @@ struct Row {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kRaceChildFlag) {
+        engine::Log::initConsole();
+        spdlog::set_level(spdlog::level::warn);
+        const GameContent content = GameContent::load(GameContent::defaultFolder());
+        raceFrameNs(content, std::atoi(argv[2]), kCountedFrames,
+                    [](bool) { CALLGRIND_TOGGLE_COLLECT; });
+        return 0;
+    }
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -464,6 +510,13 @@ int main(int argc, char** argv) {
                     fixed(ns144 / ns72, 2) + "x the 72 figure"});
 
     if (o.callgrind && onPath("valgrind")) {
+        const auto i72 = raceFrameInstructions(4), i144 = raceFrameInstructions(8);
+        rows.push_back({"race frame instructions, 72 traffic",
+                        i72 ? fixed(*i72 / 1000.0, 0) + " k" : na("callgrind run failed"),
+                        "callgrind, level 13, " + std::to_string(kCountedFrames) + " frames"});
+        rows.push_back({"race frame instructions, 144 traffic",
+                        i144 ? fixed(*i144 / 1000.0, 0) + " k" : na("callgrind run failed"),
+                        i72 && i144 ? fixed(*i144 / *i72, 2) + "x the 72 figure" : ""});
         // Seed 3 loses its third level to a crash (the thrown bodies tumble on the road).
         auto calm = instructionsPerFrame(o, 1, 2);
         auto crash = instructionsPerFrame(o, 3, 3);
