@@ -193,8 +193,11 @@ void GameController::Update() {
 void GameController::OvertakePass() {
     const int n = std::min<int>(vehlen, static_cast<int>(_vehicles.size()));
     neighbours_.reset(n);
+    passPositions_.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        neighbours_.place(i, _vehicles[static_cast<size_t>(i)]->transform().position());
+        passPositions_[static_cast<size_t>(i)] =
+            _vehicles[static_cast<size_t>(i)]->transform().position();
+        neighbours_.place(i, passPositions_[static_cast<size_t>(i)]);
     }
     for (int id = 0; id < n; ++id) {
         AIVehicle* v = _vehicles[static_cast<size_t>(id)];
@@ -227,7 +230,8 @@ void GameController::OvertakePass() {
                 v->IsInPlayerDirection = id % 2 == 0;
                 ReSpawnAIVehicle(id);
                 // Later vehicles of this pass see it where it was sent.
-                neighbours_.place(id, v->transform().position());
+                passPositions_[static_cast<size_t>(id)] = v->transform().position();
+                neighbours_.place(id, passPositions_[static_cast<size_t>(id)]);
             }
         }
         if (!v->IsInPlayerDirection) continue;
@@ -237,7 +241,7 @@ void GameController::OvertakePass() {
         v->nearestvehicle = nullptr;
         float frontBest = 100000, nearBest = 100000, oncomingBest = 100000;
         int frontIdx = -1, nearIdx = -1;
-        const engine::Vector3 vp = v->transform().position();
+        const engine::Vector3 vp = passPositions_[static_cast<size_t>(id)];
         const engine::Vector3 bodyForward =
             v->localcar ? v->localcar->forward() : v->transform().forward();
         const engine::Vector3 ownForward = v->transform().forward();
@@ -251,7 +255,7 @@ void GameController::OvertakePass() {
         neighbours_.forEachNear(vp, [&](int i) {
             if (i == id) return;
             AIVehicle* o = _vehicles[static_cast<size_t>(i)];
-            engine::Vector3 r = o->transform().position() - vp;
+            engine::Vector3 r = passPositions_[static_cast<size_t>(i)] - vp;
             float d = r.sqrMagnitude();
             if (o->IsInPlayerDirection) {
                 if (d < 3600) {

@@ -79,6 +79,9 @@ class GameController : public engine::Behaviour {
     // The overtake pass's neighbour search: same-direction neighbours count within 60 units,
     // oncoming ones within sqrt(100000), so cells are a little wider than the larger.
     NeighbourGrid neighbours_{320.0f};
+    // Where each vehicle is during the overtake pass (read once; a vehicle the pass sends
+    // elsewhere is read again).
+    std::vector<engine::Vector3> passPositions_;
     void OvertakePass();
     void FrontVehicleSearch();
     void NormalLevelStep();
