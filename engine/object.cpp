@@ -138,6 +138,7 @@ void Transform::detachFromParent() {
     if (!parent_) return;
     std::erase(parent_->children_, this);
     parent_ = nullptr;
+    GameObject::hierarchyChanged();
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
@@ -166,6 +167,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         for (Transform* c : t->children_) mark(c);
     };
     mark(this);
+    GameObject::hierarchyChanged();
     if (worldPositionStays) {
         setPosition(wp);
         setRotation(wr);
@@ -197,17 +199,22 @@ GameObject* GameObject::find(std::string_view name) {
 }
 
 bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent()) {
-        if (!t->gameObject()->activeSelf_) return false;
-        if (!t->parent() && t->gameObject()->residence_ == Residence::Template) return false;
+    if (activeAt_ == hierarchyChanges_) return active_;
+    bool active = true;
+    for (const Transform* t = &transform_; t && active; t = t->parent()) {
+        if (!t->gameObject()->activeSelf_) active = false;
+        if (!t->parent() && t->gameObject()->residence_ == Residence::Template) active = false;
     }
-    return true;
+    active_ = active;
+    activeAt_ = hierarchyChanges_;
+    return active;
 }
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    hierarchyChanged();
     bool now = activeInHierarchy();
     if (was != now) Runtime::current().activationChanged(this, now);
 }
@@ -348,6 +355,7 @@ GameObject* instantiate(const GameObject& original, Transform* parent) {
         dst->tag = src.tag;
         dst->layer = src.layer;
         dst->activeSelf_ = src.activeSelf_;
+        GameObject::hierarchyChanged();
         dst->transform_.localPosition = src.transform_.localPosition;
         dst->transform_.localRotation = src.transform_.localRotation;
         dst->transform_.localScale = src.transform_.localScale;
@@ -404,6 +412,7 @@ void dontDestroyOnLoad(GameObject* object) {
         for (Transform* c : t->children_) mark(c);
     };
     mark(root);
+    GameObject::hierarchyChanged();
 }
 
 }  // namespace engine

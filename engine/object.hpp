@@ -191,6 +191,12 @@ class GameObject final : public Object {
     template <class T>
     static T* as(Component* c);
 
+    // Every change to what activeInHierarchy() reads (an object's own active flag, a parent,
+    // a residence) counts here; an object keeps its last answer with the count it was worked
+    // out at, so the checks the frame loop makes for each behaviour stay cheap.
+    static void hierarchyChanged() { ++hierarchyChanges_; }
+    static inline std::uint64_t hierarchyChanges_ = 1;
+
     Transform transform_{this};
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
@@ -198,6 +204,8 @@ class GameObject final : public Object {
     Residence residence_ = Residence::Scene;
     int sceneHandle_ = 0;
     size_t slot_ = 0;  // index in the runtime's object list
+    mutable std::uint64_t activeAt_ = 0;
+    mutable bool active_ = false;
 };
 
 // Base of everything attached to a GameObject.

@@ -360,6 +360,7 @@ GameObject* Runtime::newObject(std::string name, Residence residence, Transform*
         raw->residence_ = parent->gameObject()->residence_;
         raw->sceneHandle_ = parent->gameObject()->sceneHandle_;
     }
+    GameObject::hierarchyChanged();
     return raw;
 }
 

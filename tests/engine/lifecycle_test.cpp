@@ -172,6 +172,56 @@ TEST_F(LifecycleTest, ReparentingUnderAnInactiveObjectDisables) {
     EXPECT_EQ(take(), (Log{"car.OnEnable"}));
 }
 
+// Whether an object is active is remembered between changes: each change above it (or to it)
+// shows in the next answer, however deep the object sits.
+TEST_F(LifecycleTest, ActiveInHierarchyFollowsEveryChangeAboveIt) {
+    using engine::GameObject;
+    const struct {
+        const char* name;
+        std::function<void(GameObject& top, GameObject& mid, GameObject& leaf, GameObject& other)>
+            change;
+        bool active;
+    } cases[] = {
+        {"top switched off", [](auto& top, auto&, auto&, auto&) { top.setActive(false); }, false},
+        {"top off and on again",
+         [](auto& top, auto&, auto&, auto&) {
+             top.setActive(false);
+             top.setActive(true);
+         },
+         true},
+        {"moved under an inactive object",
+         [](auto&, auto& mid, auto&, auto& other) {
+             other.setActive(false);
+             mid.transform().setParent(&other.transform());
+         },
+         false},
+        {"moved out from under an inactive top",
+         [](auto& top, auto& mid, auto&, auto&) {
+             top.setActive(false);
+             mid.transform().setParent(nullptr);
+         },
+         true},
+        {"moved under a template",
+         [](auto&, auto& mid, auto&, auto&) {
+             mid.transform().setParent(&GameObject::createTemplate("tmpl")->transform());
+         },
+         false},
+        {"itself switched off", [](auto&, auto&, auto& leaf, auto&) { leaf.setActive(false); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* top = GameObject::create("top");
+        GameObject* mid = GameObject::create("mid", &top->transform());
+        GameObject* leaf = GameObject::create("leaf", &mid->transform());
+        GameObject* other = GameObject::create("other");
+        ASSERT_TRUE(leaf->activeInHierarchy());
+        ASSERT_TRUE(mid->activeInHierarchy());
+        c.change(*top, *mid, *leaf, *other);
+        EXPECT_EQ(leaf->activeInHierarchy(), c.active);
+    }
+}
+
 TEST_F(LifecycleTest, DestroyedObjectTakesItsChildrenAtTheEndOfTheFrame) {
     Recorder* parent = make("p");
     Recorder* child = make("c", &parent->transform());
