@@ -5,9 +5,9 @@
 // In this process: the race frame with 18, 72 and 144 traffic vehicles, and the 1280x720 race
 // view drawn offscreen; run again under callgrind, the race frame's instructions with 72 and 144
 // vehicles. Through the lanerush program: instructions per simulated frame under callgrind
-// (2 levels of seed 1, and 3 levels of seed 3, whose third ends in a crash; each also without
-// the autopilot's own work), headless levels per second on one core, the milliseconds from the
-// start to the first drawn frame (a one-frame screenshot run, start to exit), and the resident
+// (2 levels of seed 1, and levels 6-7 of seed 9, the second ending in a crash; each also
+// without the autopilot's own work), headless levels per second on one core, the milliseconds from
+// the start to the first drawn frame (a one-frame screenshot run, start to exit), and the resident
 // memory of a headless run and of a window at the menu. Nothing here is asserted: the figures are
 // for reading and for the README.
 #include <epoxy/gl.h>
@@ -325,13 +325,19 @@ std::optional<long long> inclusiveCount(const std::string& listing, const std::s
     return std::nullopt;
 }
 
-std::optional<Instructions> instructionsPerFrame(const Options& o, int seed, int levels) {
+// `firstLevel` above 1 starts the run there (the stored mission id is set before the start).
+std::optional<Instructions> instructionsPerFrame(const Options& o, int seed, int levels,
+                                                 int firstLevel = 1) {
     TempFolder data;
     const fs::path out = data.path / "cg.out";
     std::vector<std::string> argv = {"valgrind", "--tool=callgrind",
                                      "--callgrind-out-file=" + out.string(),
                                      "--log-file=" + (data.path / "vg.log").string()};
     for (const auto& a : headlessArgs(o, data, levels, seed)) argv.push_back(a);
+    if (firstLevel > 1) {
+        argv.push_back("--pref");
+        argv.push_back("CMissionId=" + std::to_string(firstLevel - 1));
+    }
     if (!succeeded(runChild(argv))) return std::nullopt;
     const std::string log = readText(data.path / "vg.log");
     const auto at = log.find("refs:");
@@ -517,9 +523,9 @@ int main(int argc, char** argv) {
         rows.push_back({"race frame instructions, 144 traffic",
                         i144 ? fixed(*i144 / 1000.0, 0) + " k" : na("callgrind run failed"),
                         i72 && i144 ? fixed(*i144 / *i72, 2) + "x the 72 figure" : ""});
-        // Seed 3 loses its third level to a crash (the thrown bodies tumble on the road).
+        // Seed 9 from level 6 loses level 7 to a crash (the thrown bodies tumble on the road).
         auto calm = instructionsPerFrame(o, 1, 2);
-        auto crash = instructionsPerFrame(o, 3, 3);
+        auto crash = instructionsPerFrame(o, 9, 2, 6);
         const auto k = [&](const std::optional<Instructions>& r, double Instructions::*field) {
             return r ? fixed(*r.*field / 1000.0, 0) + " k" : na("callgrind run failed");
         };
@@ -531,7 +537,7 @@ int main(int argc, char** argv) {
         rows.push_back({"  without the autopilot", k(calm, &Instructions::withoutAutopilot),
                         "same run, Autopilot::Update and its callees left out"});
         rows.push_back({"  with a crash", k(crash, &Instructions::total),
-                        "callgrind, 3 levels, seed 3" + crashHow});
+                        "callgrind, levels 6-7, seed 9" + crashHow});
         rows.push_back({"  with a crash, without the autopilot",
                         k(crash, &Instructions::withoutAutopilot), "same run"});
     } else {
