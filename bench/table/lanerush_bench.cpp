@@ -313,8 +313,9 @@ std::optional<long long> inclusiveCount(const std::string& listing, const std::s
     std::string line;
     while (std::getline(in, line)) {
         if (line.find(":" + function + " ") == std::string::npos) continue;
+        // The count is right-aligned: spaces, then digits with thousands commas.
         std::string digits;
-        for (char ch : line) {
+        for (char ch : line.substr(line.find_first_not_of(' '))) {
             if (ch >= '0' && ch <= '9')
                 digits += ch;
             else if (ch != ',')
