@@ -5,11 +5,11 @@
 // In this process: the race frame with 18, 72 and 144 traffic vehicles, and the 1280x720 race
 // view drawn offscreen; run again under callgrind, the race frame's instructions with 72 and 144
 // vehicles. Through the lanerush program: instructions per simulated frame under callgrind
-// (2 levels of seed 1, and levels 6-7 of seed 9, the second ending in a crash; each also
-// without the autopilot's own work), headless levels per second on one core, the milliseconds from
-// the start to the first drawn frame (a one-frame screenshot run, start to exit), and the resident
-// memory of a headless run and of a window at the menu. Nothing here is asserted: the figures are
-// for reading and for the README.
+// (2 levels of seed 1, and 2 levels of seed 70 from level 11, the first ending in a crash; each
+// also without the autopilot's own work), headless levels per second on one core, the milliseconds
+// from the start to the first drawn frame (a one-frame screenshot run, start to exit), and the
+// resident memory of a headless run and of a window at the menu. Nothing here is asserted: the
+// figures are for reading and for the README.
 #include <epoxy/gl.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -524,9 +524,10 @@ int main(int argc, char** argv) {
         rows.push_back({"race frame instructions, 144 traffic",
                         i144 ? fixed(*i144 / 1000.0, 0) + " k" : na("callgrind run failed"),
                         i72 && i144 ? fixed(*i144 / *i72, 2) + "x the 72 figure" : ""});
-        // Seed 9 from level 6 loses level 7 to a crash (the thrown bodies tumble on the road).
+        // Seed 70 loses level 11 to a crash (the thrown bodies tumble on the road) and then
+        // plays it again.
         auto calm = instructionsPerFrame(o, 1, 2);
-        auto crash = instructionsPerFrame(o, 9, 2, 6);
+        auto crash = instructionsPerFrame(o, 70, 2, 11);
         const auto k = [&](const std::optional<Instructions>& r, double Instructions::*field) {
             return r ? fixed(*r.*field / 1000.0, 0) + " k" : na("callgrind run failed");
         };
@@ -538,7 +539,7 @@ int main(int argc, char** argv) {
         rows.push_back({"  without the autopilot", k(calm, &Instructions::withoutAutopilot),
                         "same run, Autopilot::Update and its callees left out"});
         rows.push_back({"  with a crash", k(crash, &Instructions::total),
-                        "callgrind, levels 6-7, seed 9" + crashHow});
+                        "callgrind, 2 levels from level 11, seed 70" + crashHow});
         rows.push_back({"  with a crash, without the autopilot",
                         k(crash, &Instructions::withoutAutopilot), "same run"});
     } else {
