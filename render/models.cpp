@@ -450,66 +450,80 @@ struct Scatter {
 // Half the spacing of the pieces along the road (a piece stands every 18 points).
 constexpr float kPieceHalfLength = 81.0f;
 
-void pine(MeshBuilder& b, Vector3 at, float h) {
+// Sides of the round shapes of a roadside piece at one detail.
+struct Sides {
+    int trunk, cone, ringsBig, segmentsBig, ringsSmall, segmentsSmall;
+    bool fine;  // posts, reflectors and other details a pixel or so across at a distance
+};
+constexpr Sides kNearSides{6, 8, 5, 8, 3, 6, true};
+constexpr Sides kFarSides{4, 6, 3, 6, 2, 4, false};
+
+void pine(MeshBuilder& b, Vector3 at, float h, const Sides& n) {
     b.color(rgb(0x5b3b22));
-    b.cylinder(at, at + Vector3{0, h * 0.3f, 0}, h * 0.05f, 6);
+    b.cylinder(at, at + Vector3{0, h * 0.3f, 0}, h * 0.05f, n.trunk);
     const Color greens[3] = {rgb(0x24572b), rgb(0x2c6a33), rgb(0x357a3b)};
     for (int i = 0; i < 3; ++i) {
         b.color(greens[i]);
         float y0 = h * (0.2f + 0.22f * static_cast<float>(i));
         b.cone(at + Vector3{0, y0, 0}, at + Vector3{0, y0 + h * 0.45f, 0},
-               h * (0.3f - 0.06f * static_cast<float>(i)), 8);
+               h * (0.3f - 0.06f * static_cast<float>(i)), n.cone);
     }
 }
 
-void roundTree(MeshBuilder& b, Vector3 at, float h, Color leaves) {
+void roundTree(MeshBuilder& b, Vector3 at, float h, Color leaves, const Sides& n) {
     b.color(rgb(0x6a4528));
-    b.cylinder(at, at + Vector3{0, h * 0.5f, 0}, h * 0.06f, 6);
+    b.cylinder(at, at + Vector3{0, h * 0.5f, 0}, h * 0.06f, n.trunk);
     b.color(leaves);
-    b.sphere(at + Vector3{0, h * 0.65f, 0}, {h * 0.33f, h * 0.35f, h * 0.33f}, 5, 8);
+    b.sphere(at + Vector3{0, h * 0.65f, 0}, {h * 0.33f, h * 0.35f, h * 0.33f}, n.ringsBig,
+             n.segmentsBig);
     b.color(Color{leaves.r * 1.12f, leaves.g * 1.12f, leaves.b * 1.1f});
-    b.sphere(at + Vector3{h * 0.15f, h * 0.82f, h * 0.08f}, {h * 0.2f, h * 0.2f, h * 0.2f}, 4, 7);
+    b.sphere(at + Vector3{h * 0.15f, h * 0.82f, h * 0.08f}, {h * 0.2f, h * 0.2f, h * 0.2f},
+             n.ringsBig - 1, n.segmentsBig - 1);
 }
 
-void lampPost(MeshBuilder& b, float side, float z) {
+void lampPost(MeshBuilder& b, float side, float z, const Sides& n) {
     const float x = side * 10.8f;
     b.color(rgb(0x8d949c));
-    b.cylinder({x, 0, z}, {x, 8.5f, z}, 0.12f, 6);
+    b.cylinder({x, 0, z}, {x, 8.5f, z}, 0.12f, n.trunk);
     b.box({x - side * 1.2f, 8.5f, z}, {1.3f, 0.08f, 0.1f});
     b.emissive(1).color(rgb(0xfff1c4));
     b.box({x - side * 2.3f, 8.38f, z}, {0.35f, 0.06f, 0.18f});
     b.emissive(0);
 }
 
-void fence(MeshBuilder& b, float side, float x, Color wood) {
+void fence(MeshBuilder& b, float side, float x, Color wood, const Sides& n) {
     b.color(wood);
-    for (float z = -kPieceHalfLength; z < kPieceHalfLength; z += 4.5f)
+    // Far away every third post stands.
+    const float step = n.fine ? 4.5f : 13.5f;
+    for (float z = -kPieceHalfLength; z < kPieceHalfLength; z += step)
         b.box({side * x, 0.55f, z}, {0.07f, 0.55f, 0.07f});
     b.box({side * x, 0.75f, 0}, {0.04f, 0.06f, kPieceHalfLength});
     b.box({side * x, 0.35f, 0}, {0.04f, 0.06f, kPieceHalfLength});
 }
 
-void cactus(MeshBuilder& b, Vector3 at, float h, Scatter& r) {
+void cactus(MeshBuilder& b, Vector3 at, float h, Scatter& r, const Sides& n) {
     const Color green = Color{0.27f, 0.5f, 0.26f};
     b.color(green);
-    b.cylinder(at, at + Vector3{0, h, 0}, h * 0.08f, 8);
-    b.sphere(at + Vector3{0, h, 0}, {h * 0.08f, h * 0.06f, h * 0.08f}, 3, 8);
+    b.cylinder(at, at + Vector3{0, h, 0}, h * 0.08f, n.cone);
+    b.sphere(at + Vector3{0, h, 0}, {h * 0.08f, h * 0.06f, h * 0.08f}, n.ringsSmall, n.cone);
     for (float s : {-1.0f, 1.0f}) {
         if (r.range(0, 1) < 0.25f) continue;
         float y = h * r.range(0.35f, 0.6f), up = h * r.range(0.2f, 0.35f);
         Vector3 p = at + Vector3{s * h * 0.2f, y, 0};
-        b.cylinder(at + Vector3{0, y, 0}, p, h * 0.055f, 6);
-        b.cylinder(p, p + Vector3{0, up, 0}, h * 0.055f, 6);
-        b.sphere(p + Vector3{0, up, 0}, {h * 0.055f, h * 0.04f, h * 0.055f}, 3, 6);
+        b.cylinder(at + Vector3{0, y, 0}, p, h * 0.055f, n.trunk);
+        b.cylinder(p, p + Vector3{0, up, 0}, h * 0.055f, n.trunk);
+        b.sphere(p + Vector3{0, up, 0}, {h * 0.055f, h * 0.04f, h * 0.055f}, n.ringsSmall,
+                 n.segmentsSmall);
     }
 }
 
-void rock(MeshBuilder& b, Vector3 at, float s, Color c) {
+void rock(MeshBuilder& b, Vector3 at, float s, Color c, const Sides& n) {
     b.color(c);
-    b.sphere(at + Vector3{0, s * 0.3f, 0}, {s, s * 0.6f, s * 0.8f}, 3, 6);
+    b.sphere(at + Vector3{0, s * 0.3f, 0}, {s, s * 0.6f, s * 0.8f}, n.ringsSmall, n.segmentsSmall);
 }
 
-void buildRoadside(MeshBuilder& b, const std::string& name) {
+void buildRoadside(MeshBuilder& b, const std::string& name, Detail detail) {
+    const Sides& n = detail == Detail::Near ? kNearSides : kFarSides;
     const bool desert = name.rfind("roadside:desert", 0) == 0;
     const std::string variant =
         name.size() > 2 && name[name.size() - 2] == ':' ? name.substr(name.size() - 1) : "";
@@ -522,12 +536,13 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
     if (!desert) {
         if (variant.empty()) {
             for (float side : {-1.0f, 1.0f}) {
-                fence(b, side, 15.5f, rgb(0x8a6a48));
-                for (float z = -60; z <= 60; z += 40) lampPost(b, side, z + side * 20);
+                fence(b, side, 15.5f, rgb(0x8a6a48), n);
+                for (float z = -60; z <= 60; z += 40) lampPost(b, side, z + side * 20, n);
                 for (int i = 0; i < 10; ++i) {
                     b.color(Color{0.22f, r.range(0.42f, 0.52f), 0.2f});
                     b.sphere({side * r.range(12.5f, 14.5f), 0.2f, r.range(-78, 78)},
-                             {r.range(0.6f, 1.1f), r.range(0.4f, 0.7f), r.range(0.6f, 1.1f)}, 3, 6);
+                             {r.range(0.6f, 1.1f), r.range(0.4f, 0.7f), r.range(0.6f, 1.1f)},
+                             n.ringsSmall, n.segmentsSmall);
                 }
             }
         } else {
@@ -538,17 +553,17 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
                 float side = r.side();
                 Vector3 at{side * r.range(18, 38), 0, r.range(-80, 80)};
                 if (r.range(0, 1) < 0.55f)
-                    pine(b, at, r.range(7, 12));
+                    pine(b, at, r.range(7, 12), n);
                 else
-                    roundTree(b, at, r.range(5, 8), Color{0.25f, r.range(0.48f, 0.58f), 0.2f});
+                    roundTree(b, at, r.range(5, 8), Color{0.25f, r.range(0.48f, 0.58f), 0.2f}, n);
             }
             for (int i = 0; i < (second ? 22 : 12); ++i) {
                 float side = r.side();
                 Vector3 at{side * r.range(40, 85), 0, r.range(-80, 80)};
                 if (r.range(0, 1) < 0.6f)
-                    pine(b, at, r.range(10, 16));
+                    pine(b, at, r.range(10, 16), n);
                 else
-                    roundTree(b, at, r.range(7, 11), Color{0.3f, r.range(0.5f, 0.6f), 0.22f});
+                    roundTree(b, at, r.range(7, 11), Color{0.3f, r.range(0.5f, 0.6f), 0.22f}, n);
             }
             if (second) {
                 // A barn on one side.
@@ -573,7 +588,7 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
         for (float side : {-1.0f, 1.0f}) {
             b.color(rgb(0x6b4f33));
             for (float z = -kPieceHalfLength + 13; z < kPieceHalfLength; z += 40.5f) {
-                b.cylinder({side * 16, 0, z}, {side * 16, 8, z}, 0.14f, 6);
+                b.cylinder({side * 16, 0, z}, {side * 16, 8, z}, 0.14f, n.trunk);
                 b.box({side * 16, 7.5f, z}, {1.1f, 0.07f, 0.07f});
             }
             b.color(rgb(0x2a2a2a));
@@ -582,13 +597,14 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
             b.color(rgb(0xf2f2f2));
             for (float z = -kPieceHalfLength; z < kPieceHalfLength; z += 13.5f) {
                 b.box({side * 11.8f, 0.5f, z}, {0.08f, 0.5f, 0.08f});
+                if (!n.fine) continue;
                 b.emissive(0.8f).color(side < 0 ? kIndicator : kTaillight);
                 b.box({side * 11.8f - side * 0.085f, 0.8f, z}, {0.01f, 0.08f, 0.05f});
                 b.emissive(0).color(rgb(0xf2f2f2));
             }
             for (int i = 0; i < 8; ++i)
                 rock(b, {side * r.range(13, 22), 0, r.range(-78, 78)}, r.range(0.4f, 1.2f),
-                     r.range(0, 1) < 0.5f ? sandRock : darkRock);
+                     r.range(0, 1) < 0.5f ? sandRock : darkRock, n);
         }
     } else {
         // Each variant stands alone: cacti, dry bushes, mesas and boulders; the first is a
@@ -596,13 +612,14 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
         const bool second = variant == "b";
         for (int i = 0; i < (second ? 6 : 18); ++i) {
             float side = r.side();
-            cactus(b, {side * r.range(17, 38), 0, r.range(-80, 80)}, r.range(3, 6), r);
+            cactus(b, {side * r.range(17, 38), 0, r.range(-80, 80)}, r.range(3, 6), r, n);
         }
         for (int i = 0; i < (second ? 6 : 14); ++i) {
             float side = r.side();
             b.color(dry);
             b.sphere({side * r.range(14, 34), 0.3f, r.range(-80, 80)},
-                     {r.range(0.5f, 1), r.range(0.4f, 0.7f), r.range(0.5f, 1)}, 3, 6);
+                     {r.range(0.5f, 1), r.range(0.4f, 0.7f), r.range(0.5f, 1)}, n.ringsSmall,
+                     n.segmentsSmall);
         }
         for (float side : {-1.0f, 1.0f})
             for (int i = 0; i < (second ? 2 : 1); ++i) {
@@ -617,7 +634,7 @@ void buildRoadside(MeshBuilder& b, const std::string& name) {
         for (int i = 0; i < (second ? 12 : 4); ++i) {
             float side = r.side();
             rock(b, {side * r.range(25, 60), 0, r.range(-80, 80)}, r.range(1.5f, 4),
-                 i % 2 ? sandRock : darkRock);
+                 i % 2 ? sandRock : darkRock, n);
         }
     }
 }
@@ -757,7 +774,7 @@ MeshData buildCoin() {
     return m;
 }
 
-std::optional<MeshData> buildModel(const std::string& name, Vector3 size) {
+std::optional<MeshData> buildModel(const std::string& name, Vector3 size, Detail detail) {
     MeshData m;
     MeshBuilder b(m);
     if (std::string style = vehicleStyle(name); !style.empty()) {
@@ -781,7 +798,7 @@ std::optional<MeshData> buildModel(const std::string& name, Vector3 size) {
     } else if (name == "marker:start" || name == "marker:finish") {
         buildMarker(b, name == "marker:finish");
     } else if (roadsideTheme(name) >= 0) {
-        buildRoadside(b, name);
+        buildRoadside(b, name, detail);
     } else if (name == "coin") {
         return buildCoin();
     } else {

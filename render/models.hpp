@@ -19,9 +19,15 @@ bool knownVehicleStyle(const std::string& style);
 // A plausible body box (width, height, length) for a style, used when the object has no box.
 engine::Vector3 defaultVehicleSize(const std::string& style);
 
+// How finely a model is built. Far roadside pieces have fewer sides on their trunks, cones and
+// spheres and leave out details a pixel or less across (fence posts, reflectors); every piece
+// stands where it stands at full detail. Other models look the same at both.
+enum class Detail { Near, Far };
+
 // Builds the named model. `size` is the body box of vehicles and the vehicle the headlights
 // belong to; other models ignore it. Unknown names give nothing.
-std::optional<MeshData> buildModel(const std::string& name, engine::Vector3 size);
+std::optional<MeshData> buildModel(const std::string& name, engine::Vector3 size,
+                                   Detail detail = Detail::Near);
 
 // A coin one unit across, standing upright and facing +z; the body colour is its gold.
 MeshData buildCoin();

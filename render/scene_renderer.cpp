@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 
 #include "engine/components.hpp"
 #include "engine/physics.hpp"
+#include "render/detail_mesh.hpp"
 #include "render/mesh_builder.hpp"
 #include "render/models.hpp"
 #include "render/pose_history.hpp"
@@ -33,6 +35,11 @@ SceneRenderer* gActive = nullptr;
 
 // Anisotropic filtering makes llvmpipe some twenty times slower on the ground and the road.
 constexpr bool kAnisotropy = false;
+
+// Roadside pieces are split into cells this wide; cells whose nearest point is further from
+// the camera than kFarDetail are drawn at the far detail (where a trunk is a few pixels across).
+constexpr float kRoadsideCell = 30.0f;
+constexpr float kFarDetail = 100.0f;
 
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -76,7 +83,10 @@ void main() {
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
+// Built three times, with TEX_MODE 0 (no texture), 1 (the road: u along, v across) and 2 (the
+// ground: world xz): llvmpipe runs both sides of every branch, so a texture chosen by a uniform
+// would be sampled twice for every pixel of every model.
+const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vColor;
@@ -91,7 +101,6 @@ uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
 uniform vec3 uCamPos;
-uniform int uTexMode;  // 0 none, 1 road (u along, v across), 2 ground (world xz)
 uniform sampler2D uTex;
 uniform float uTexScale;
 uniform float uAlpha;
@@ -104,8 +113,11 @@ void main() {
     else if (slot == 1) base = vColor * uCabin;
     else if (slot == 2) base = mix(vColor, uCabin * 0.5, 0.2);
     else base = vColor;
-    if (uTexMode == 1) base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale), -0.8).rgb;
-    else if (uTexMode == 2) base *= texture(uTex, vWorld.xz * uTexScale).rgb;
+#if TEX_MODE == 1
+    base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale), -0.8).rgb;
+#elif TEX_MODE == 2
+    base *= texture(uTex, vWorld.xz * uTexScale).rgb;
+#endif
     vec3 toEye = uCamPos - vWorld;
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
@@ -203,9 +215,14 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* src) {
+// Compiles `src` with `defines` (lines of #define) placed after its #version line, or a version
+// line of our own when the source has none.
+GLuint compile(GLenum type, const char* src, const char* defines = "") {
+    const bool versioned = std::strncmp(src, "#version", 8) == 0;
+    const char* body = versioned ? std::strchr(src, '\n') + 1 : src;
+    const char* parts[] = {"#version 330 core\n", defines, body};
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -217,9 +234,9 @@ GLuint compile(GLenum type, const char* src) {
     return s;
 }
 
-GLuint program(const char* vs, const char* fs) {
+GLuint program(const char* vs, const char* fs, const char* fsDefines = "") {
     GLuint p = glCreateProgram();
-    GLuint a = compile(GL_VERTEX_SHADER, vs), b = compile(GL_FRAGMENT_SHADER, fs);
+    GLuint a = compile(GL_VERTEX_SHADER, vs), b = compile(GL_FRAGMENT_SHADER, fs, fsDefines);
     glAttachShader(p, a);
     glAttachShader(p, b);
     glLinkProgram(p);
@@ -267,6 +284,41 @@ struct GpuMesh {
     Vector3 centre;
     float radius = 0;
     std::vector<Chunk> chunks;  // empty: draw everything
+    // A model at two details in cells (roadside pieces); `count` covers the near detail.
+    std::vector<DetailCell> cells;
+};
+
+// Index ranges of one mesh gathered into as few draw calls as the order allows: a range that
+// starts where the last one ended extends it.
+class IndexRuns {
+  public:
+    explicit IndexRuns(FrameStats& stats) : stats_(stats) {}
+    ~IndexRuns() { flush(); }
+    IndexRuns(const IndexRuns&) = delete;
+    IndexRuns& operator=(const IndexRuns&) = delete;
+    void add(GLsizei first, GLsizei count) {
+        if (count <= 0) return;
+        if (count_ > 0 && first_ + count_ == first) {
+            count_ += count;
+            return;
+        }
+        flush();
+        first_ = first;
+        count_ = count;
+    }
+    void flush() {
+        if (count_ <= 0) return;
+        glDrawElements(
+            GL_TRIANGLES, count_, GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<size_t>(first_) * sizeof(std::uint32_t)));
+        ++stats_.drawCalls;
+        stats_.triangles += count_ / 3;
+        count_ = 0;
+    }
+
+  private:
+    FrameStats& stats_;
+    GLsizei first_ = 0, count_ = 0;
 };
 
 void destroyMesh(GpuMesh& m) {
@@ -465,15 +517,30 @@ struct FrameView;
 
 struct MeshUniforms {
     GLint model, viewProj, instanced, spin, body, cabin, sunDir, sunColor, ambient, fogColor, fog,
-        camPos, texMode, tex, texScale, alpha;
+        camPos, tex, texScale, alpha;
+};
+
+// One build of the mesh shaders and where its uniforms are.
+struct MeshProgram {
+    GLuint id = 0;
+    MeshUniforms u{};
+
+    void build(const char* fsDefines) {
+        id = program(kMeshVs, kMeshFs, fsDefines);
+        auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+        u = {loc("uModel"), loc("uViewProj"), loc("uInstanced"), loc("uSpin"),     loc("uBody"),
+             loc("uCabin"), loc("uSunDir"),   loc("uSunColor"),  loc("uAmbient"),  loc("uFogColor"),
+             loc("uFog"),   loc("uCamPos"),   loc("uTex"),       loc("uTexScale"), loc("uAlpha")};
+    }
 };
 
 }  // namespace
 
 struct SceneRenderer::Impl {
-    GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0;
+    // The mesh shaders without a texture, with the road's and with the ground's.
+    MeshProgram plain, roadProgram, groundProgram;
+    GLuint skyProgram = 0, spriteProgram = 0;
     GLuint skyVao = 0;
-    MeshUniforms u{};
     GLuint roadTexture = 0, groundTexture[2] = {0, 0};
     std::unordered_map<std::string, GpuMesh> models;
     std::unordered_set<std::string> unknown;
@@ -506,6 +573,7 @@ struct SceneRenderer::Impl {
     void drawCoins(const FrameView& v, const FrameLists& lists, FrameStats& stats);
     void drawTransparent(const FrameView& v, FrameStats& stats);
     void drawMesh(const GpuMesh& m, const FrameView* cullTo, FrameStats& stats);
+    void drawCells(const GpuMesh& m, const Pose& pose, const FrameView& v, FrameStats& stats);
 
     const GpuMesh* model(const std::string& name, Vector3 size) {
         std::string key = name;
@@ -523,6 +591,14 @@ struct SceneRenderer::Impl {
             models[key] = {};
             return nullptr;
         }
+        if (roadsideTheme(name) >= 0) {
+            const auto far = buildModel(name, size, Detail::Far);
+            const DetailMesh split = DetailMesh::split(*data, *far, kRoadsideCell);
+            GpuMesh& m = models[key] = upload(split.mesh);
+            m.count = static_cast<GLsizei>(data->indices.size());
+            m.cells = split.cells;
+            return m.count ? &m : nullptr;
+        }
         GpuMesh& m = models[key] = upload(*data, data->indices.size() > 30000 ? 2000 : 0);
         return m.count ? &m : nullptr;
     }
@@ -530,14 +606,11 @@ struct SceneRenderer::Impl {
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {
     Impl& r = *impl_;
-    r.meshProgram = program(kMeshVs, kMeshFs);
+    r.plain.build("#define TEX_MODE 0\n");
+    r.roadProgram.build("#define TEX_MODE 1\n");
+    r.groundProgram.build("#define TEX_MODE 2\n");
     r.skyProgram = program(kSkyVs, kSkyFs);
     r.spriteProgram = program(kSpriteVs, kSpriteFs);
-    auto loc = [&](const char* n) { return glGetUniformLocation(r.meshProgram, n); };
-    r.u = {loc("uModel"),   loc("uViewProj"), loc("uInstanced"), loc("uSpin"),
-           loc("uBody"),    loc("uCabin"),    loc("uSunDir"),    loc("uSunColor"),
-           loc("uAmbient"), loc("uFogColor"), loc("uFog"),       loc("uCamPos"),
-           loc("uTexMode"), loc("uTex"),      loc("uTexScale"),  loc("uAlpha")};
     glGenVertexArrays(1, &r.skyVao);
     r.roadTexture = textureFrom(makeRoadImage(256, 512), false);
     r.groundTexture[0] = textureFrom(makeGroundImage(256, 0), true);
@@ -580,7 +653,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &r.roadTexture);
     glDeleteTextures(2, r.groundTexture);
     glDeleteVertexArrays(1, &r.skyVao);
-    glDeleteProgram(r.meshProgram);
+    for (const MeshProgram* m : {&r.plain, &r.roadProgram, &r.groundProgram})
+        glDeleteProgram(m->id);
     glDeleteProgram(r.skyProgram);
     glDeleteProgram(r.spriteProgram);
     if (gActive == this) gActive = nullptr;
@@ -671,6 +745,7 @@ FrameView makeView(const engine::Camera& cam, const Pose& camPose, int width, in
 struct OpaqueDraw {
     const GpuMesh* mesh = nullptr;
     Mat4 model;
+    Pose pose;  // where its cells stand (models in cells have no offset)
     Color body, cabin;
     float distance = 0;  // from the camera to the model's centre
 };
@@ -736,7 +811,7 @@ void SceneRenderer::Impl::cull(const engine::Runtime& rt, const FrameView& v,
         out.models.push_back({m,
                               Mat4::trs(p.position + p.rotation * Vector3::scale(offset, p.scale),
                                         p.rotation, p.scale),
-                              mr->color, mr->emission, (worldCentre - v.camPos).magnitude()});
+                              p, mr->color, mr->emission, (worldCentre - v.camPos).magnitude()});
         if (vehicle) {
             Vector3 s = size.x > 0 ? size : defaultVehicleSize(vehicleStyle(mr->model));
             Vector3 right = p.rotation * Vector3::right(), fwd = p.rotation * Vector3::forward();
@@ -767,56 +842,62 @@ void SceneRenderer::Impl::drawMesh(const GpuMesh& m, const FrameView* cullTo, Fr
         return;
     }
     // Neighbouring visible chunks are merged into one call.
-    GLsizei runFirst = -1, runCount = 0;
-    auto flush = [&] {
-        if (runCount > 0) {
-            glDrawElements(
-                GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
-                reinterpret_cast<void*>(static_cast<size_t>(runFirst) * sizeof(std::uint32_t)));
-            ++stats.drawCalls;
-            stats.triangles += runCount / 3;
-        }
-        runFirst = -1;
-        runCount = 0;
-    };
-    for (const Chunk& c : m.chunks) {
-        if (!cullTo->visible(c.centre, c.radius)) {
-            flush();
-            continue;
-        }
-        if (runFirst < 0) runFirst = c.first;
-        runCount += c.count;
+    IndexRuns runs(stats);
+    for (const Chunk& c : m.chunks)
+        if (cullTo->visible(c.centre, c.radius)) runs.add(c.first, c.count);
+}
+
+// The cells of a model inside the view, near ones at the near detail and far ones at the far
+// detail; neighbouring cells of the same detail are drawn in one call.
+void SceneRenderer::Impl::drawCells(const GpuMesh& m, const Pose& p, const FrameView& v,
+                                    FrameStats& stats) {
+    glBindVertexArray(m.vao);
+    const float scale = std::max({p.scale.x, p.scale.y, p.scale.z});
+    IndexRuns nearRuns(stats), farRuns(stats);
+    for (const DetailCell& c : m.cells) {
+        const Vector3 centre = p.position + p.rotation * Vector3::scale(c.centre, p.scale);
+        const float radius = c.radius * scale;
+        if (!v.visible(centre, radius)) continue;
+        if ((centre - v.camPos).magnitude() - radius > kFarDetail)
+            farRuns.add(static_cast<GLsizei>(c.farFirst), static_cast<GLsizei>(c.farCount));
+        else
+            nearRuns.add(static_cast<GLsizei>(c.nearFirst), static_cast<GLsizei>(c.nearCount));
     }
-    flush();
 }
 
 // Opaque things, nearest first so hidden pixels further back are never shaded: the models,
 // the roads, the coins, the ground and last the sky behind everything.
 void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, float seconds,
                                      FrameStats& stats) {
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, v.viewProj.data());
-    glUniform1i(u.instanced, 0);
-    glUniform1f(u.spin, seconds * 2.5f);
-    glUniform3f(u.sunDir, sunDir.x, sunDir.y, sunDir.z);
-    glUniform3f(u.sunColor, 0.78f, 0.74f, 0.66f);
     const Color amb = engine::RenderSettings::ambientLight;
-    glUniform3f(u.ambient, amb.r * 1.25f, amb.g * 1.25f, amb.b * 1.25f);
-    glUniform3f(u.fogColor, v.fogColor.r, v.fogColor.g, v.fogColor.b);
-    glUniform3f(u.fog, v.fogStart, v.fogEnd, v.fog ? 1.0f : 0.0f);
-    glUniform3f(u.camPos, v.camPos.x, v.camPos.y, v.camPos.z);
-    glUniform1i(u.tex, 0);
-    glUniform1f(u.alpha, 1.0f);
+    for (const MeshProgram* m : {&roadProgram, &groundProgram, &plain}) {
+        const MeshUniforms& u = m->u;
+        glUseProgram(m->id);
+        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, v.viewProj.data());
+        glUniform1i(u.instanced, 0);
+        glUniform1f(u.spin, seconds * 2.5f);
+        glUniform3f(u.sunDir, sunDir.x, sunDir.y, sunDir.z);
+        glUniform3f(u.sunColor, 0.78f, 0.74f, 0.66f);
+        glUniform3f(u.ambient, amb.r * 1.25f, amb.g * 1.25f, amb.b * 1.25f);
+        glUniform3f(u.fogColor, v.fogColor.r, v.fogColor.g, v.fogColor.b);
+        glUniform3f(u.fog, v.fogStart, v.fogEnd, v.fog ? 1.0f : 0.0f);
+        glUniform3f(u.camPos, v.camPos.x, v.camPos.y, v.camPos.z);
+        glUniform1i(u.tex, 0);
+        glUniform1f(u.alpha, 1.0f);
+    }
     glActiveTexture(GL_TEXTURE0);
 
     std::stable_sort(
         lists.models.begin(), lists.models.end(),
         [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.distance < b.distance; });
-    glUniform1i(u.texMode, 0);
+    const MeshUniforms& u = plain.u;  // the plain program is in use
     for (const OpaqueDraw& d : lists.models) {
         setMeshMatrix(u, d.model);
         setColors(u, d.body, d.cabin);
-        drawMesh(*d.mesh, nullptr, stats);
+        if (d.mesh->cells.empty())
+            drawMesh(*d.mesh, nullptr, stats);
+        else
+            drawCells(*d.mesh, d.pose, v, stats);
     }
 
     for (const RoadDraw& road : lists.roads) {
@@ -837,32 +918,40 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         }
         if (!e.surface.count) continue;
         const Pose& p = road.pose;
-        setMeshMatrix(u, Mat4::trs(p.position, p.rotation, p.scale));
-        setColors(u, mr->color, mr->emission);
-        if (mr->model == "road") {
-            glBindTexture(GL_TEXTURE_2D, roadTexture);
-            glUniform1i(u.texMode, 1);
-            glUniform1f(u.texScale, 0.25f);
-        } else {
-            glUniform1i(u.texMode, 0);
-        }
+        const Mat4 model = Mat4::trs(p.position, p.rotation, p.scale);
         // Chunks are culled in world space, so only identity poses use them.
         const bool culled = p.position == Vector3::zero() && p.rotation == Quaternion::identity();
-        drawMesh(e.surface, culled ? &v : nullptr, stats);
-        glUniform1i(u.texMode, 0);
-        if (e.strips.count) drawMesh(e.strips, culled ? &v : nullptr, stats);
+        if (mr->model == "road") {
+            glUseProgram(roadProgram.id);
+            setMeshMatrix(roadProgram.u, model);
+            setColors(roadProgram.u, mr->color, mr->emission);
+            glBindTexture(GL_TEXTURE_2D, roadTexture);
+            glUniform1f(roadProgram.u.texScale, 0.25f);
+            drawMesh(e.surface, culled ? &v : nullptr, stats);
+            glUseProgram(plain.id);
+        } else {
+            setMeshMatrix(u, model);
+            setColors(u, mr->color, mr->emission);
+            drawMesh(e.surface, culled ? &v : nullptr, stats);
+        }
+        if (e.strips.count) {
+            setMeshMatrix(u, model);
+            setColors(u, mr->color, mr->emission);
+            drawMesh(e.strips, culled ? &v : nullptr, stats);
+        }
     }
 
     drawCoins(v, lists, stats);
 
     // Ground: a wide square under the camera.
+    glUseProgram(groundProgram.id);
+    const MeshUniforms& g = groundProgram.u;
     glBindTexture(GL_TEXTURE_2D, groundTexture[lists.theme]);
-    glUniform1i(u.texMode, 2);
-    glUniform1f(u.texScale, 1.0f / 22.0f);
+    glUniform1f(g.texScale, 1.0f / 22.0f);
     const float half = std::max(v.drawDistance * 1.2f, 200.0f);
     setMeshMatrix(
-        u, Mat4::trs({v.camPos.x, -0.08f, v.camPos.z}, Quaternion::identity(), {half, 1, half}));
-    setColors(u, Color::white(), Color::white());
+        g, Mat4::trs({v.camPos.x, -0.08f, v.camPos.z}, Quaternion::identity(), {half, 1, half}));
+    setColors(g, Color::white(), Color::white());
     drawMesh(ground, nullptr, stats);
 
     // Sky.
@@ -915,8 +1004,8 @@ void SceneRenderer::Impl::drawCoins(const FrameView& v, const FrameLists& lists,
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
                  instanceData.data(), GL_STREAM_DRAW);
+    const MeshUniforms& u = plain.u;  // the plain program is in use
     glUniform1i(u.instanced, 1);
-    glUniform1i(u.texMode, 0);
     setColors(u, Color::white(), Color::white());
     glBindVertexArray(coin.vao);
     const auto n = static_cast<GLsizei>(instanceData.size() / 8);
@@ -1047,8 +1136,8 @@ unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string&
     const Vector3 eye = m->centre + dir * dist;
     const Quaternion look = Quaternion::lookRotation(-dir, Vector3::up());
     const Mat4 vp = Mat4::perspective(fov, aspect, 0.1f, dist * 3) * Mat4::view(eye, look);
-    const MeshUniforms& u = r.u;
-    glUseProgram(r.meshProgram);
+    const MeshUniforms& u = r.plain.u;
+    glUseProgram(r.plain.id);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, vp.data());
     glUniform1i(u.instanced, 0);
     glUniform3f(u.sunDir, r.sunDir.x, r.sunDir.y, r.sunDir.z);
@@ -1056,7 +1145,6 @@ unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string&
     glUniform3f(u.ambient, 0.6f, 0.6f, 0.65f);
     glUniform3f(u.fog, 0, 1, 0);
     glUniform3f(u.camPos, eye.x, eye.y, eye.z);
-    glUniform1i(u.texMode, 0);
     glUniform1f(u.alpha, 1.0f);
     glUniformMatrix4fv(u.model, 1, GL_FALSE, Mat4::identity().data());
     setColors(u, body, cabin);

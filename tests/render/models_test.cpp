@@ -17,6 +17,10 @@ namespace {
 using engine::Color;
 using engine::Vector3;
 
+constexpr const char* kRoadsidePieces[] = {"roadside:trees",    "roadside:trees:a",
+                                           "roadside:trees:b",  "roadside:desert",
+                                           "roadside:desert:a", "roadside:desert:b"};
+
 bool hasColor(const render::MeshData& m, Color c, bool emissive) {
     for (const auto& v : m.vertices)
         if (std::fabs(v.r - c.r) + std::fabs(v.g - c.g) + std::fabs(v.b - c.b) < 0.12f &&
@@ -138,19 +142,41 @@ TEST(Models, NamedModelsAndUnknownNames) {
 TEST(Models, RoadsidePiecesKeepOffTheRoad) {
     // The road is 16 units wide with shoulders and rails to about 11 units from the centre;
     // the pieces stand on the centre line.
-    for (const char* name : {"roadside:trees", "roadside:trees:a", "roadside:trees:b",
-                             "roadside:desert", "roadside:desert:a", "roadside:desert:b"}) {
-        SCOPED_TRACE(name);
-        auto m = render::buildModel(name, {});
-        ASSERT_TRUE(m);
-        for (const auto& v : m->vertices) {
-            // Lamp arms reach over the shoulder, high above the traffic.
-            if (v.py > 6.0f) continue;
-            ASSERT_GT(std::fabs(v.px), 10.3f) << "vertex at x " << v.px << ", y " << v.py;
+    for (const char* name : kRoadsidePieces)
+        for (render::Detail detail : {render::Detail::Near, render::Detail::Far}) {
+            SCOPED_TRACE(std::string(name) + (detail == render::Detail::Far ? " far" : " near"));
+            auto m = render::buildModel(name, {}, detail);
+            ASSERT_TRUE(m);
+            for (const auto& v : m->vertices) {
+                // Lamp arms reach over the shoulder, high above the traffic.
+                if (v.py > 6.0f) continue;
+                ASSERT_GT(std::fabs(v.px), 10.3f) << "vertex at x " << v.px << ", y " << v.py;
+            }
+            EXPECT_EQ(render::roadsideTheme(name),
+                      std::string(name).find("desert") != std::string::npos ? 1 : 0);
         }
-        EXPECT_EQ(render::roadsideTheme(name),
-                  std::string(name).find("desert") != std::string::npos ? 1 : 0);
+}
+
+TEST(Models, FarRoadsidePiecesAreLighterAndStandWhereTheNearOnesStand) {
+    for (const char* name : kRoadsidePieces) {
+        SCOPED_TRACE(name);
+        auto nearPiece = render::buildModel(name, {}, render::Detail::Near);
+        auto farPiece = render::buildModel(name, {}, render::Detail::Far);
+        ASSERT_TRUE(nearPiece && farPiece);
+        EXPECT_LT(farPiece->indices.size() * 10, nearPiece->indices.size() * 7)
+            << "far " << farPiece->indices.size() << " near " << nearPiece->indices.size();
+        // The same trees, rocks and hills in the same places: the outline of the piece is
+        // that of the near one within a unit (coarser round shapes are a little smaller).
+        for (int axis = 0; axis < 3; ++axis) {
+            auto get = [axis](Vector3 v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+            EXPECT_NEAR(get(farPiece->boundsMin()), get(nearPiece->boundsMin()), 1.0f) << axis;
+            EXPECT_NEAR(get(farPiece->boundsMax()), get(nearPiece->boundsMax()), 1.0f) << axis;
+        }
     }
+    // Other models look the same at both details.
+    auto nearCar = render::buildModel("vehicle:sedan", {}, render::Detail::Near);
+    auto farCar = render::buildModel("vehicle:sedan", {}, render::Detail::Far);
+    EXPECT_EQ(nearCar->indices.size(), farCar->indices.size());
 }
 
 TEST(Models, TheMarkersSpanTheRoad) {
