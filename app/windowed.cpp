@@ -28,6 +28,7 @@
 #include "race/game_controller.hpp"
 #include "render/pose_history.hpp"
 #include "render/scene_renderer.hpp"
+#include "render/ui_layer.hpp"
 #include "render/ui_renderer.hpp"
 #include "render/window.hpp"
 
@@ -149,6 +150,8 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     played.keepReplays = !o.run.replay;
     auto session = std::make_unique<GameSession>(played);
     render::SceneRenderer renderer;
+    // The screen UI, redrawn tile by tile where it changed.
+    render::UiLayer uiLayer;
     Inspector inspector;
     inspector.visible = o.inspector;
     engine::AudioMixer mixer;
@@ -310,7 +313,8 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                       engine::Time::unscaledTime() + alpha * static_cast<float>(fixed));
         window.beginImGuiFrame();
         const auto project = projector(renderer);
-        render::UiRenderer::draw(ImGui::GetBackgroundDrawList(), w, h, project);
+        render::UiRenderer::draw(uiLayer.begin(), w, h, project);
+        uiLayer.present(w, h);
         inspector.draw(project, timings, renderer.stats());
         window.endImGuiFrame();
         window.swap();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "render/ui_layer.hpp"
 #include "render/ui_renderer.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,6 +84,34 @@ class UiGlContext {
                      (background & 255) / 255.0f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        readBack();
+    }
+
+    // The same through a UI layer: `draw` gets the layer's list, and the layer redraws what
+    // changed and is blended over `background`.
+    void renderLayered(render::UiLayer& layer, const std::function<void(ImDrawList*)>& draw,
+                       std::uint32_t background = 0x202020) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        draw(layer.begin());
+        ImGui::Render();
+        DriverAllocations driver;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, width_, height_);
+        glClearColor(((background >> 16) & 255) / 255.0f, ((background >> 8) & 255) / 255.0f,
+                     (background & 255) / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        layer.present(width_, height_);
+        readBack();
+    }
+
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+
+  private:
+    void readBack() {
         std::vector<std::uint8_t> raw(static_cast<size_t>(width_ * height_ * 4));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
@@ -93,6 +122,7 @@ class UiGlContext {
                         pixels_.data() + static_cast<size_t>(y) * row);
     }
 
+  public:
     struct Rgb {
         int r, g, b;
     };
