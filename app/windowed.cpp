@@ -1,6 +1,7 @@
 #include "app/windowed.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -18,8 +20,8 @@
 #include "app/level_runner.hpp"
 #include "app/replay_player.hpp"
 #include "app/replay_recorder.hpp"
-#include "app/script_runner.hpp"
 #include "app/scene_readiness.hpp"
+#include "app/script_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/mixer.hpp"
 #include "engine/physics.hpp"
@@ -140,8 +142,17 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     ws.width = o.width;
     ws.height = o.height;
     ws.vsync = o.vsync;
+    // The road and ground pictures are made while the window opens and the game is built.
+    auto surfaces = std::async(std::launch::async, render::SurfaceImages::make);
     if (!window.open(ws, error)) return false;
     spdlog::info("window: OpenGL renderer {}", window.glRenderer());
+    // The first picture goes up before anything of the game is built.
+    int w = 0, h = 0;
+    window.drawableSize(w, h);
+    window.beginImGuiFrame();
+    drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h);
+    window.endImGuiFrame();
+    window.swap();
 
     auto plugin = platform::NativeFunctionalities::settings();
     plugin.copyToClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
@@ -149,7 +160,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     WindowOptions played = o;
     played.keepReplays = !o.run.replay;
     auto session = std::make_unique<GameSession>(played);
-    render::SceneRenderer renderer;
+    render::SceneRenderer renderer(surfaces.get());
     // The screen UI, redrawn tile by tile where it changed.
     render::UiLayer uiLayer;
     Inspector inspector;
@@ -162,7 +173,6 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         for (SDL_GameController* p : pads) SDL_GameControllerRumble(p, 0x5000, 0xa000, 150);
     });
 
-    int w = 0, h = 0;
     window.drawableSize(w, h);
     engine::UiSystem::setScreenSize(w, h);
     InputRouter input;
@@ -306,6 +316,11 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                 SDL_Delay(1);
             }
             continue;
+        }
+        if (!drawnGame) {
+            // Building the first scene leaves freed pages inside the heap; they go back to
+            // the system once instead of staying resident for the whole run.
+            malloc_trim(0);
         }
         drawnGame = true;
         const float alpha = static_cast<float>(accumulator / fixed);

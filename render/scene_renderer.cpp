@@ -604,7 +604,9 @@ struct SceneRenderer::Impl {
     }
 };
 
-SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {
+SceneRenderer::SceneRenderer() : SceneRenderer(SurfaceImages::make()) {}
+
+SceneRenderer::SceneRenderer(const SurfaceImages& surfaces) : impl_(std::make_unique<Impl>()) {
     Impl& r = *impl_;
     r.plain.build("#define TEX_MODE 0\n");
     r.roadProgram.build("#define TEX_MODE 1\n");
@@ -612,9 +614,9 @@ SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {
     r.skyProgram = program(kSkyVs, kSkyFs);
     r.spriteProgram = program(kSpriteVs, kSpriteFs);
     glGenVertexArrays(1, &r.skyVao);
-    r.roadTexture = textureFrom(makeRoadImage(256, 512), false);
-    r.groundTexture[0] = textureFrom(makeGroundImage(256, 0), true);
-    r.groundTexture[1] = textureFrom(makeGroundImage(256, 1), true);
+    r.roadTexture = textureFrom(surfaces.road, false);
+    r.groundTexture[0] = textureFrom(surfaces.ground[0], true);
+    r.groundTexture[1] = textureFrom(surfaces.ground[1], true);
     {
         MeshData g;
         MeshBuilder b(g);

@@ -12,6 +12,7 @@
 
 #include "engine/engine.hpp"
 #include "render/gl_math.hpp"
+#include "render/surface_textures.hpp"
 
 namespace render {
 
@@ -26,8 +27,10 @@ struct FrameStats {
 
 class SceneRenderer {
   public:
-    // Needs a current OpenGL 3.3 context; compiles the shaders and makes the textures.
+    // Needs a current OpenGL 3.3 context; compiles the shaders and makes the textures, from
+    // `surfaces` when given (see SurfaceImages).
     SceneRenderer();
+    explicit SceneRenderer(const SurfaceImages& surfaces);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;

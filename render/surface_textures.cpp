@@ -83,6 +83,10 @@ Image makeRoadImage(int across, int along, const RoadLayout& layout) {
     return img;
 }
 
+SurfaceImages SurfaceImages::make() {
+    return {makeRoadImage(256, 512), {makeGroundImage(256, 0), makeGroundImage(256, 1)}};
+}
+
 Image makeGroundImage(int size, int theme) {
     Image img(size, size);
     for (int y = 0; y < size; ++y)

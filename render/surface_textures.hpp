@@ -21,4 +21,12 @@ Image makeRoadImage(int across, int along, const RoadLayout& layout = {});
 // A tileable ground picture for a theme: 0 grass, 1 sand.
 Image makeGroundImage(int size, int theme);
 
+// The road picture and both ground pictures the scene renderer draws with. Making them needs
+// no graphics context, so a window can have them made on another thread while it starts.
+struct SurfaceImages {
+    Image road;
+    Image ground[2];
+    static SurfaceImages make();
+};
+
 }  // namespace render

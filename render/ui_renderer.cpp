@@ -322,10 +322,13 @@ UiRenderer::WorldTextLayout UiRenderer::worldTextLayout(const engine::TextMesh& 
 }
 
 void UiRenderer::loadFonts() {
-    ImGuiIO& io = ImGui::GetIO();
     if (fontsInAtlas()) return;
+    addFonts(*ImGui::GetIO().Fonts);
+}
+
+void UiRenderer::addFonts(ImFontAtlas& atlas) {
     gFonts = Fonts{};
-    if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();  // the inspector keeps its own font
+    if (atlas.Fonts.empty()) atlas.AddFontDefault();  // the inspector keeps its own font
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190,
                                      0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
     static const ImWchar devanagari[] = {0x0900, 0x097F, 0x200C, 0x200D, 0xA8E0, 0xA8FF, 0};
@@ -341,11 +344,11 @@ void UiRenderer::loadFonts() {
             cfg.OversampleH = kFontSizes[i] >= 36 ? 1 : 2;
             cfg.OversampleV = 1;
             cfg.PixelSnapH = true;
-            set[i] = io.Fonts->AddFontFromFileTTF(path, kFontSizes[i], &cfg, ranges);
+            set[i] = atlas.AddFontFromFileTTF(path, kFontSizes[i], &cfg, ranges);
             if (set[i] && merge) {
                 ImFontConfig more = cfg;
                 more.MergeMode = true;
-                io.Fonts->AddFontFromFileTTF(fallback, kFontSizes[i], &more, devanagari);
+                atlas.AddFontFromFileTTF(fallback, kFontSizes[i], &more, devanagari);
             }
         }
     };

@@ -9,6 +9,7 @@
 #include "engine/ui.hpp"
 
 struct ImDrawList;
+struct ImFontAtlas;
 
 namespace render {
 
@@ -17,6 +18,10 @@ class UiRenderer {
     // Adds the UI fonts to ImGui's font atlas. Call once after ImGui::CreateContext() and
     // before the first ImGui frame.
     static void loadFonts();
+    // Adds the UI fonts to an atlas of no ImGui context yet (one that a context is then made
+    // with); no other ImGui call may run meanwhile, so a window can have it built on another
+    // thread while it opens.
+    static void addFonts(ImFontAtlas& atlas);
     // Projects a world point to window pixels; false when it is behind the camera.
     using Project = std::function<bool(engine::Vector3 world, engine::Vector2& pixels)>;
     // Draws the UI for a window of width x height pixels into `list` (normally ImGui's

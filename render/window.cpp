@@ -11,7 +11,9 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <future>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -58,12 +60,22 @@ void Window::useOffscreenDriverIfNoDisplay() {
     if (!hasDisplay() && !(driver && *driver)) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
+Window::Window() = default;
+
 Window::~Window() {
     close();
 }
 
 bool Window::open(const WindowSettings& s, std::string& error) {
     close();
+    // The fonts are rasterised on another thread while SDL opens the window and its context.
+    fonts_ = std::make_unique<ImFontAtlas>();
+    std::future<void> fontsBuilt = std::async(std::launch::async, [atlas = fonts_.get()] {
+        UiRenderer::addFonts(*atlas);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
+    });
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
@@ -111,23 +123,66 @@ bool Window::open(const WindowSettings& s, std::string& error) {
     }
 
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    fontsBuilt.get();
+    ImGui::CreateContext(fonts_.get());
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
-    UiRenderer::loadFonts();
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
     ImGui_ImplOpenGL3_Init("#version 330");
+    uploadFontAtlas();
     imgui_ = true;
     return true;
 }
 
+// The font atlas goes to the GPU as one channel, a quarter of the white-with-alpha copy ImGui's
+// back end would make, and neither its pixels nor the font files stay on the heap.
+void Window::uploadFontAtlas() {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* fonts = io.Fonts;
+    {
+        // The back end makes its shaders and a font texture together; a one-font atlas stands
+        // in for ours meanwhile, and its texture is dropped at once.
+        ImFontAtlas standIn;
+        io.Fonts = &standIn;
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        io.Fonts = fonts;
+    }
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    GLint lastTexture = 0, lastAlignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &lastAlignment);
+    glGenTextures(1, &fontTexture_);
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Sampled as (1, 1, 1, coverage), as the back end's white texels with alpha are.
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, lastAlignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
+    fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
+    fonts->ClearTexData();
+    fonts->ClearInputData();
+}
+
 void Window::close() {
     if (imgui_) {
+        if (fontTexture_) {
+            glDeleteTextures(1, &fontTexture_);
+            fontTexture_ = 0;
+            ImGui::GetIO().Fonts->SetTexID(nullptr);
+        }
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
         imgui_ = false;
     }
+    fonts_.reset();
     if (context_) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
         context_ = nullptr;
@@ -173,10 +228,6 @@ void Window::toggleFullscreen() {
 
 void Window::beginImGuiFrame() {
     ImGui_ImplOpenGL3_NewFrame();
-    // The first frame uploads the font atlas; from then on the GPU copy is the only one used,
-    // so the pixels on the heap (some 10 MiB for our font sizes) are let go.
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    if (atlas->TexID && (atlas->TexPixelsRGBA32 || atlas->TexPixelsAlpha8)) atlas->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     // The SDL back end sizes the frame from what SDL reports, which a full-screen request with
     // no window manager never carried out: size it from the window's real pixels instead.

@@ -3,11 +3,13 @@
 // SDL's offscreen (EGL) driver gives a context without a window on screen.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "render/image.hpp"
 
 struct SDL_Window;
+struct ImFontAtlas;
 
 namespace render {
 
@@ -21,7 +23,7 @@ struct WindowSettings {
 
 class Window {
   public:
-    Window() = default;
+    Window();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -46,8 +48,12 @@ class Window {
     void swap();
 
   private:
+    void uploadFontAtlas();
+
+    std::unique_ptr<ImFontAtlas> fonts_;  // ImGui's context is made with it
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    unsigned int fontTexture_ = 0;
     bool imgui_ = false;
     bool fullscreen_ = false;
 };
