@@ -41,6 +41,24 @@ constexpr bool kAnisotropy = false;
 constexpr float kRoadsideCell = 30.0f;
 constexpr float kFarDetail = 100.0f;
 
+// A road mesh no frame has drawn for this many frames leaves the GPU.
+constexpr long long kRoadKeepFrames = 600;
+
+// The content of a road mesh, so that the same road built again (by the next scene load) is
+// known as the one already uploaded.
+std::uint64_t roadKey(const engine::Mesh& mesh, bool withStrips) {
+    std::uint64_t h = withStrips ? 0x9e3779b97f4a7c15ull : 0xc2b2ae3d27d4eb4full;
+    auto add = [&h](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+        h ^= bytes;
+    };
+    add(mesh.vertices.data(), mesh.vertices.size() * sizeof(Vector3));
+    add(mesh.triangles.data(), mesh.triangles.size() * sizeof(int));
+    add(mesh.uv.data(), mesh.uv.size() * sizeof(Vector2));
+    return h;
+}
+
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -544,13 +562,24 @@ struct SceneRenderer::Impl {
     GLuint roadTexture = 0, groundTexture[2] = {0, 0};
     std::unordered_map<std::string, GpuMesh> models;
     std::unordered_set<std::string> unknown;
+    // Road meshes on the GPU by their content; a road object built again with the same mesh
+    // (each scene load builds its road anew) draws what is already there.
+    struct GpuRoad {
+        GpuMesh surface, strips;
+        long long lastDrawn = 0;
+    };
+    std::unordered_map<std::uint64_t, GpuRoad> gpuRoads;
+    // What each road object's mesh was when it was last looked at.
     struct RoadEntry {
         engine::ObjectId id = 0;
         int revision = -1;
         size_t vertexCount = 0;
-        GpuMesh surface, strips;
+        std::uint64_t key = 0;
+        long long lastSeen = 0;
     };
     std::unordered_map<const engine::MeshFilter*, RoadEntry> roads;
+    long long frame = 1;  // frames drawn, from 1 (0 marks what was never drawn)
+    void dropUnusedRoads();
     GpuMesh ground;
     GpuMesh coin;
     GLuint instanceVbo = 0;
@@ -638,9 +667,9 @@ SceneRenderer::SceneRenderer(const SurfaceImages& surfaces) : impl_(std::make_un
 SceneRenderer::~SceneRenderer() {
     Impl& r = *impl_;
     for (auto& [k, m] : r.models) destroyMesh(m);
-    for (auto& [k, e] : r.roads) {
-        destroyMesh(e.surface);
-        destroyMesh(e.strips);
+    for (auto& [k, g] : r.gpuRoads) {
+        destroyMesh(g.surface);
+        destroyMesh(g.strips);
     }
     destroyMesh(r.ground);
     destroyMesh(r.coin);
@@ -907,18 +936,26 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         const engine::MeshRenderer* mr = road.renderer;
         const engine::MeshFilter* mf = o.getComponent<engine::MeshFilter>();
         const engine::Mesh& mesh = mf->mesh;
+        const bool withStrips = mr->model == "road";
         auto& e = roads[mf];
         if (e.id != o.instanceId() || e.revision != mesh.revision ||
-            e.vertexCount != mesh.vertices.size()) {
-            destroyMesh(e.surface);
-            destroyMesh(e.strips);
+            e.vertexCount != mesh.vertices.size() || e.lastSeen == 0) {
             e.id = o.instanceId();
             e.revision = mesh.revision;
             e.vertexCount = mesh.vertices.size();
-            e.surface = upload(roadSurface(mesh), 256);
-            if (mr->model == "road") e.strips = upload(roadsideStrips(mesh), 1024);
+            e.key = roadKey(mesh, withStrips);
         }
-        if (!e.surface.count) continue;
+        e.lastSeen = frame;
+        GpuRoad& g = gpuRoads[e.key];
+        if (g.lastDrawn == 0) {
+            g.surface = upload(roadSurface(mesh), 256);
+            if (withStrips) g.strips = upload(roadsideStrips(mesh), 1024);
+            ++stats.roadUploads;
+        }
+        g.lastDrawn = frame;
+        const GpuMesh& surface = g.surface;
+        const GpuMesh& strips = g.strips;
+        if (!surface.count) continue;
         const Pose& p = road.pose;
         const Mat4 model = Mat4::trs(p.position, p.rotation, p.scale);
         // Chunks are culled in world space, so only identity poses use them.
@@ -929,17 +966,17 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
             setColors(roadProgram.u, mr->color, mr->emission);
             glBindTexture(GL_TEXTURE_2D, roadTexture);
             glUniform1f(roadProgram.u.texScale, 0.25f);
-            drawMesh(e.surface, culled ? &v : nullptr, stats);
+            drawMesh(surface, culled ? &v : nullptr, stats);
             glUseProgram(plain.id);
         } else {
             setMeshMatrix(u, model);
             setColors(u, mr->color, mr->emission);
-            drawMesh(e.surface, culled ? &v : nullptr, stats);
+            drawMesh(surface, culled ? &v : nullptr, stats);
         }
-        if (e.strips.count) {
+        if (strips.count) {
             setMeshMatrix(u, model);
             setColors(u, mr->color, mr->emission);
-            drawMesh(e.strips, culled ? &v : nullptr, stats);
+            drawMesh(strips, culled ? &v : nullptr, stats);
         }
     }
 
@@ -1082,6 +1119,23 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     r.cull(*rt, view, poseOf, lists, stats_);
     r.drawOpaque(view, lists, seconds, stats_);
     r.drawTransparent(view, stats_);
+    r.dropUnusedRoads();
+}
+
+// Roads no frame has drawn for a while leave the GPU, and objects gone that long are forgotten.
+void SceneRenderer::Impl::dropUnusedRoads() {
+    ++frame;
+    for (auto it = gpuRoads.begin(); it != gpuRoads.end();) {
+        if (frame - it->second.lastDrawn <= kRoadKeepFrames) {
+            ++it;
+            continue;
+        }
+        destroyMesh(it->second.surface);
+        destroyMesh(it->second.strips);
+        it = gpuRoads.erase(it);
+    }
+    std::erase_if(roads,
+                  [&](const auto& item) { return frame - item.second.lastSeen > kRoadKeepFrames; });
 }
 
 bool SceneRenderer::project(Vector3 world, Vector2& pixels) const {

@@ -23,6 +23,7 @@ struct FrameStats {
     int triangles = 0;
     int objects = 0;
     int particles = 0;
+    int roadUploads = 0;  // road meshes sent to the GPU this frame
 };
 
 class SceneRenderer {
