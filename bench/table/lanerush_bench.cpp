@@ -47,6 +47,8 @@
 #include "engine/physics.hpp"
 #include "race/game_controller.hpp"
 #include "render/scene_renderer.hpp"
+#include "render/ui_layer.hpp"
+#include "render/ui_renderer.hpp"
 #include "render/window.hpp"
 #include "screens/ui_manager.hpp"
 
@@ -276,6 +278,56 @@ std::optional<double> offscreenFps(double seconds, std::string& renderer,
         }
         last = sceneRenderer.stats();
         fps = frames / spent;
+        session.reset();
+    }
+    engine::Prefs::close();
+    return fps;
+}
+
+// The menu drawn offscreen as the window draws it: the 3D view, then the UI through the tiled
+// layer. Frames per second and the tiles the layer drew again per frame, on average.
+std::optional<double> offscreenMenuFps(double seconds, double& tilesRedrawn, int& tiles) {
+    render::Window::useOffscreenDriverIfNoDisplay();
+    render::Window window;
+    render::WindowSettings ws;
+    ws.visible = false;
+    ws.vsync = false;
+    std::string error;
+    if (!window.open(ws, error)) return std::nullopt;
+    TempFolder data;
+    engine::Application::setPersistentDataPath(data.path);
+    engine::Prefs::open(data.path);
+    double fps = 0;
+    {
+        app::WindowOptions o;
+        o.run.quiet = true;
+        auto session = std::make_unique<app::GameSession>(o);
+        render::SceneRenderer sceneRenderer;
+        render::UiLayer layer;
+        render::RenderTarget target;
+        target.create(1280, 720, 0);
+        engine::UiSystem::setScreenSize(1280, 720);
+        for (int i = 0; i < 240; ++i) session->step();  // the menu is up and settled
+        int frames = 0;
+        long long redrawn = 0;
+        const auto t0 = Clock::now();
+        double spent = 0;
+        while (spent < seconds) {
+            session->step();
+            target.bind();
+            sceneRenderer.draw(1280, 720, &session->history(), 0.5f, engine::Time::unscaledTime());
+            window.beginImGuiFrame();
+            render::UiRenderer::draw(layer.begin(), 1280, 720, {});
+            layer.present(1280, 720);
+            window.endImGuiFrame();
+            glFinish();
+            ++frames;
+            redrawn += layer.stats().redrawn;
+            spent = std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        fps = frames / spent;
+        tilesRedrawn = static_cast<double>(redrawn) / std::max(1, frames);
+        tiles = layer.stats().tiles;
         session.reset();
     }
     engine::Prefs::close();
@@ -564,6 +616,15 @@ int main(int argc, char** argv) {
                     fps ? glRenderer + ", " + std::to_string(drawn.drawCalls) + " draws, " +
                               std::to_string(drawn.triangles) + " triangles"
                         : ""});
+
+    double redrawn = 0;
+    int tiles = 0;
+    auto menuFps = offscreenMenuFps(o.quick ? 1.0 : 3.0, redrawn, tiles);
+    rows.push_back({"offscreen menu fps, 1280x720",
+                    menuFps ? fixed(*menuFps, 0) : na("no GL context"),
+                    menuFps ? "3D view and UI, " + fixed(redrawn, 0) + " of " +
+                                  std::to_string(tiles) + " UI tiles redrawn a frame"
+                            : ""});
 
     std::string how;
     auto rss = windowedRssKiB(o, o.quick ? 3.0 : 20.0, how);
