@@ -12,6 +12,8 @@ class GifAdLoadingHandler : public engine::Behaviour {
     static GifAdLoadingHandler* Instance;
     // The video is ready, or cannot be fetched because the device is offline.
     bool isDownloaded = false;
+    // DownloadGifAd() was started in this run (the game starts it once).
+    bool checkStarted = false;
 
     engine::Routine DownloadGifAd();
     void DownLoadAd();

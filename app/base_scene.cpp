@@ -4,6 +4,7 @@
 
 #include "ads/admob_handler_vantrel.hpp"
 #include "ads/app_open_ad_manager.hpp"
+#include "ads/gif_ad_loading_handler.hpp"
 #include "analytics/analytics_handler_vantrel.hpp"
 #include "analytics/apps_flyer_handler.hpp"
 #include "analytics/crashlytics_handler_vantrel.hpp"
@@ -229,6 +230,8 @@ void buildAdLayer(const GameContent& content, const engine::JsonFields& handlerD
     handler->rewardedVideoAdID = handlerData.text("rewardedVideoAdID", handler->rewardedVideoAdID);
     handler->BannerAdId = handlerData.text("BannerAdId", handler->BannerAdId);
     handler->AppOpenAdId = handlerData.text("AppOpenAdId", handler->AppOpenAdId);
+    // The promotion video's keeper; the game scene starts its check.
+    survivor("GifAdLoadingHandler")->addComponent<GifAdLoadingHandler>();
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ struct GameContent {
         nlohmann::json links = nlohmann::json::object();
         nlohmann::json animators = nlohmann::json::object();
         nlohmann::json tutorial = nlohmann::json::object();
+        // The menu's promotion panels (ads/promotions.json beside ui/).
+        nlohmann::json promotions = nlohmann::json::object();
         std::string privacyPolicy;  // privacy_policy.txt beside ui/: the in-game policy page
     };
     UiDocuments ui;

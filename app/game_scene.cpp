@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/promotion_panels.hpp"
 #include "app/service_pages.hpp"
 #include "engine/components.hpp"
 #include "engine/engine.hpp"
@@ -200,6 +201,7 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
     ui->moreGamesUrl = links.text("more_games", "");
     ui->privacyPolicyText = docs.privacyPolicy;
     ui->BindPages();
+    attachPromotionVideo(ui->Screens[UIManager::kMenu], docs.promotions);
     attachPageBackKeys(ui->gameObject());
     attachUiAnimators(ui->gameObject(), docs.animators);
     ui->helpobj = buildTutorialTemplate(docs.tutorial);

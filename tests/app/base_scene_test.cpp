@@ -40,11 +40,12 @@ TEST_F(BaseSceneTest, TheFrameworkObjectsAreCreatedInOrderWithTheHubFirst) {
     engine::SceneManager::loadScene(app::kBaseScene);
     const auto names = rootNames();
     const std::vector<std::string> expected = {
-        "PluginManager",    "StackManager",          "MainThread",       "ServerDataHandler",
-        "GameDataHandler",  "InternetHandler",       "AnalyticsHandler", "CrashlyticsHandler",
-        "OneSignalHandler", "TrackInstallsHandler",  "FacebookHandler",  "GooglePlayGamesHandler",
-        "ToastCanvas",      "BridgeManager_Vantrel", "AppOpenAdManager", "AdmobHandler_Vantrel",
-        "LoadingScreen"};
+        "PluginManager",        "StackManager",          "MainThread",
+        "ServerDataHandler",    "GameDataHandler",       "InternetHandler",
+        "AnalyticsHandler",     "CrashlyticsHandler",    "OneSignalHandler",
+        "TrackInstallsHandler", "FacebookHandler",       "GooglePlayGamesHandler",
+        "ToastCanvas",          "BridgeManager_Vantrel", "AppOpenAdManager",
+        "AdmobHandler_Vantrel", "GifAdLoadingHandler",   "LoadingScreen"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
     ASSERT_NE(PluginManager::Instance, nullptr);

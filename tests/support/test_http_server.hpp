@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -140,6 +141,18 @@ class TestHttpServer {
             collected.push_back(req.body);
             res.set_content("{}", "application/json");
         });
+        // Files put in `files` by name; anything else under /files/ is a 404.
+        routes.Get(R"(/files/([^/]+))",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       std::lock_guard<std::mutex> g(lock_);
+                       const std::string name = req.matches[1];
+                       ++fileHits[name];
+                       if (auto f = files.find(name); f != files.end()) {
+                           res.set_content(f->second, "application/octet-stream");
+                       } else {
+                           res.status = 404;
+                       }
+                   });
         http_.start();
     }
     ~TestHttpServer() {
@@ -155,6 +168,16 @@ class TestHttpServer {
     std::string document = "{}";
     std::string timeReply = "24-12-2026#10:20:30";
     std::atomic<int> configHits{0};
+
+    // Served under /files/<name>, and how often each name was asked for.
+    void putFile(const std::string& name, std::string bytes) {
+        std::lock_guard<std::mutex> g(lock_);
+        files[name] = std::move(bytes);
+    }
+    int hitsOf(const std::string& name) {
+        std::lock_guard<std::mutex> g(lock_);
+        return fileHits[name];
+    }
 
     // What reached the install counter (its "gamesid" values) and the collector (bodies).
     std::vector<std::string> installs() {
@@ -180,6 +203,8 @@ class TestHttpServer {
     std::mutex lock_;
     std::vector<std::string> installQueries;
     std::vector<std::string> collected;
+    std::map<std::string, std::string> files;
+    std::map<std::string, int> fileHits;
     std::atomic<bool> stopping_{false};
     LocalHttpServer http_;  // last: it stops before the members its handlers use go
 };

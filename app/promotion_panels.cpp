@@ -1,0 +1,75 @@
+#include "app/promotion_panels.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "ads/gif_ad_loading_handler.hpp"
+#include "ads/gif_ad_showing_handler.hpp"
+#include "engine/engine.hpp"
+#include "engine/json_file.hpp"
+#include "engine/ui.hpp"
+#include "engine/ui_document.hpp"
+#include "engine/video_player.hpp"
+#include "framework/plugin_manager.hpp"
+#include "platform/network_reachability.hpp"
+
+namespace app {
+namespace {
+constexpr const char* kSource = "ads/promotions.json";
+}  // namespace
+
+engine::VideoLimits videoLimitsOf(const nlohmann::json& video, const char* source) {
+    const engine::JsonFields f(video, source);
+    engine::VideoLimits l;
+    const int bytes = f.integer("max_file_bytes", static_cast<int>(l.maxFileBytes), 1024, 64 << 20);
+    l.maxFileBytes = static_cast<std::uintmax_t>(bytes);
+    l.maxWidth = f.integer("max_width", l.maxWidth, 16, 4096);
+    l.maxHeight = f.integer("max_height", l.maxHeight, 16, 4096);
+    l.maxSeconds = f.number("max_seconds", static_cast<float>(l.maxSeconds), 0.1f, 600.0f);
+    l.maxFrames = f.integer("max_frames", l.maxFrames, 1, 36000);
+    l.outputWidth = f.integer("output_width", l.outputWidth, 16, 1920);
+    l.outputHeight = f.integer("output_height", l.outputHeight, 16, 1080);
+    std::vector<std::string> decoders;
+    for (const auto& d : f.array("decoders"))
+        if (d.is_string()) decoders.push_back(d.get<std::string>());
+    if (!decoders.empty()) l.decoders = decoders;
+    return l;
+}
+
+void attachPromotionVideo(engine::GameObject* menuPage, const nlohmann::json& promotions) {
+    if (!menuPage) return;
+    const engine::JsonFields doc(promotions, kSource);
+    const nlohmann::json& video = doc.object("video");
+    const engine::JsonFields f(video, kSource);
+    const std::string handlerPath = f.text("handler", "");
+    engine::Transform* at = handlerPath.empty() ? nullptr : menuPage->transform().find(handlerPath);
+    if (!at || !at->parent()) {
+        spdlog::warn("{}: the menu has no '{}' with a panel around it; no promotion video", kSource,
+                     handlerPath);
+        return;
+    }
+    engine::GameObject* obj = at->gameObject();
+    auto* player = obj->addComponent<engine::VideoPlayer>();
+    player->isLooping = f.flag("looping", true);
+    player->limits = videoLimitsOf(video, kSource);
+    player->pictureName = "promotion_video";
+    auto* handler = obj->addComponent<GifAdShowingHandler>();
+    handler->videoPlayer = player;
+    handler->board = obj->getComponent<engine::RawImage>();
+    handler->GameName = engine::ui::find<engine::Text>(menuPage, f.text("name", ""));
+    if (auto* b = engine::ui::find<engine::Button>(menuPage, f.text("button", "")))
+        b->onClick.subscribe([handler] { handler->onClick(); });
+
+    // The check runs once per run. It fetches only with a configuration server; offline it
+    // marks the stored video ready. Online without a server it does not run at all, so the
+    // built-in address is never asked for.
+    GifAdLoadingHandler* loading = GifAdLoadingHandler::Instance;
+    PluginManager* hub = PluginManager::Instance;
+    const bool server = hub && !hub->BaseDataURL.empty();
+    if (loading && hub && !loading->checkStarted &&
+        (server || !platform::NetworkReachability::IsReachable())) {
+        loading->checkStarted = true;
+        loading->startCoroutine(loading->DownloadGifAd());
+    }
+}
+
+}  // namespace app
