@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ads/vantrel_ad_handler_vantrel.hpp"
 #include "engine/app.hpp"
 #include "engine/picture_store.hpp"
 #include "framework/game_constants_vantrel.hpp"
@@ -129,6 +130,16 @@ engine::Routine MenuAdHandler_Vantrel::LoadVantrelAd() {
 
 void MenuAdHandler_Vantrel::LoadGameScene() {
     PluginManager* hub = PluginManager::Instance;
+    // The slider's cache is fetched again when the configuration names another version; only
+    // a run with a configuration server fetches (the built-in addresses are never asked for).
+    const ServerDataHandler* l = loader();
+    const GameDataHandler* data = GameDataHandler::Instance;
+    if (hub && hub->isInternetAvailable && !hub->BaseDataURL.empty() && l && data &&
+        data->GameData &&
+        l->CommonData.MiniMoreGames.version != data->GameData->miniMoregamesVersion &&
+        VantrelAdHandler_Vantrel::Instance)
+        VantrelAdHandler_Vantrel::Instance->startCoroutine(
+            VantrelAdHandler_Vantrel::Instance->DownloadMiniMoreGames());
     const std::string next = hub ? hub->NextScene : std::string();
     if (next.empty()) {
         spdlog::warn("menu ad: no next scene to load");

@@ -4,6 +4,12 @@
 
 #include <cmath>
 
+#include "ads/slider_menu_ad_handler.hpp"
+#include "ads/slider_view_item_vantrel.hpp"
+#include "engine/app.hpp"
+#include "engine/picture_store.hpp"
+#include "framework/game_data_handler.hpp"
+
 SliderView_Vantrel* SliderView_Vantrel::Instance = nullptr;
 
 void SliderView_Vantrel::Awake() {
@@ -12,6 +18,75 @@ void SliderView_Vantrel::Awake() {
 
 void SliderView_Vantrel::OnDestroy() {
     if (Instance == this) Instance = nullptr;
+}
+
+void SliderView_Vantrel::Start() {
+    BuildItems();
+}
+
+void SliderView_Vantrel::BuildItems() {
+    if (built_) return;
+    built_ = true;
+    const auto cached = SliderMenuAdHandler::ShownCache();
+    if (!Content || !ItemPrefab || !cached) {
+        childCount = 0;
+        return;
+    }
+    for (size_t i = 0; i < cached->size(); ++i) {
+        if (SliderMenuAdHandler::Installed((*cached)[i])) continue;
+        engine::GameObject* item = engine::instantiate(*ItemPrefab, &Content->transform());
+        item->name = "Item" + std::to_string(i);
+        item->setActive(true);
+        auto* page = item->getComponent<SliderView_Item_vantrel>();
+        if (!page) page = item->addComponent<SliderView_Item_vantrel>();
+        page->MainView = ScrollView ? &ScrollView->transform() : nullptr;
+        if (auto* button = item->getComponentInChildren<engine::Button>())
+            button->onClick.subscribe([page] { page->DownloadNow(); });
+        item->transform().localScale = engine::Vector3::one();
+        if (auto* rect = item->getComponent<engine::RectTransform>())
+            rect->setAnchoredPosition({referenceWidth * static_cast<float>(items.size()), 0});
+        items.push_back(&item->transform());
+        startCoroutine(LoadItem(&item->transform(), static_cast<int>(i)));
+    }
+    childCount = static_cast<int>(items.size());
+    // One dot per page, so the page on show always has its dot.
+    for (size_t k = 0; k < Dots.size(); ++k)
+        if (Dots[k]) Dots[k]->gameObject()->setActive(static_cast<int>(k) < childCount);
+    Content->sizeDelta = {referenceWidth * static_cast<float>(childCount), 0};
+    if (ShowingItem >= childCount) ShowingItem = 0;
+    PreviousItem = -1;
+}
+
+engine::Routine SliderView_Vantrel::LoadItem(engine::Transform* item, int index) {
+    co_await engine::wait::nextFrame();
+    const std::string name = "slider_" + std::to_string(index);
+    const auto file =
+        engine::Application::persistentDataPath() / ("AD" + std::to_string(index) + ".jpg");
+    std::string why;
+    if (!engine::PictureStore::load(name, file, &why)) {
+        // A missing or damaged cache file leaves the page empty.
+        spdlog::warn("slider: page {} has no picture ({})", index, why);
+        co_return;
+    }
+    if (auto* raw = item->gameObject()->getComponentInChildren<engine::RawImage>(true))
+        raw->texture = engine::PictureStore::textureName(name);
+}
+
+void SliderView_Vantrel::SnapTo(engine::Transform* target) {
+    if (!Content || !ScrollView || !target) return;
+    auto* targetRect = target->gameObject()->getComponent<engine::RectTransform>();
+    if (!targetRect) return;
+    // x of an element's pivot in the window's own reference units.
+    const engine::ScreenRect window = engine::UiSystem::screenRect(*ScrollView);
+    const float scale = engine::UiSystem::scaleFactor();
+    const auto localX = [&](const engine::RectTransform& rt) {
+        const engine::ScreenRect r = engine::UiSystem::screenRect(rt);
+        return (r.x + r.w * rt.pivot.x - (window.x + window.w * ScrollView->pivot.x)) / scale;
+    };
+    const float stripX = localX(*Content);
+    const float targetX = localX(*targetRect);
+    const float half = static_cast<float>(static_cast<int>(engine::UiSystem::screenSize().x / 2));
+    Content->setAnchoredPosition({stripX - targetX - half, 0});
 }
 
 void SliderView_Vantrel::OnEnable() {

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ads/promotion_download_rule.hpp"
+#include "ads/slider_menu_ad_handler.hpp"
 #include "engine/store.hpp"
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/main_thread.hpp"
@@ -76,7 +77,9 @@ void VantrelAdHandler_Vantrel::OnAdDownLoadCompleted(
     std::shared_ptr<engine::net::Request> request) {
     if (!request || request->failed()) {
         spdlog::warn("menu promotion: the picture did not download ({}); the old one stays",
-                     request ? request->error() : "no request");
+                     !request                   ? std::string("no request")
+                     : request->error().empty() ? "HTTP " + std::to_string(request->status())
+                                                : request->error());
         return;
     }
     const std::string package = configuredPackage();
@@ -86,6 +89,30 @@ void VantrelAdHandler_Vantrel::OnAdDownLoadCompleted(
         engine::Prefs::setString(GameConstants_Vantrel::PreviousAdPkg, package);
         if (VantrelAdHandler_Vantrel::Instance) VantrelAdHandler_Vantrel::Instance->Ready();
     });
+}
+
+engine::Routine VantrelAdHandler_Vantrel::DownloadMiniMoreGames() {
+    if (!ServerDataHandler::Instance) co_return;
+    const auto& mini = ServerDataHandler::Instance->CommonData.MiniMoreGames;
+    auto pass = std::make_shared<DownloadMiniGamesTask::Pass>();
+    pass->packages = mini.miniGamesPkg;
+    pass->version = mini.version;
+    pass_ = pass;
+    const std::string folder = mini.folderLocation;
+    const bool portrait = PluginManager::Instance && PluginManager::Instance->isPotraitGame;
+    for (size_t i = 0; i < pass->packages.size(); ++i) {
+        const auto files =
+            SliderMenuAdHandler::FilesOf(pass->packages[i], static_cast<int>(i), folder, portrait);
+        co_await DownloadNewImage(files.picture, files.icon, pass->packages[i],
+                                  static_cast<int>(i));
+    }
+}
+
+engine::Routine VantrelAdHandler_Vantrel::DownloadNewImage(std::string link, std::string icon,
+                                                           std::string pkg, int fileIndex) {
+    DownloadMiniGamesTask::Start(*this, pass_, std::move(link), std::move(icon), std::move(pkg),
+                                 fileIndex);
+    co_await engine::wait::nextFrame();
 }
 
 void VantrelAdHandler_Vantrel::Ready() {

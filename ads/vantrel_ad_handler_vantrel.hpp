@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/download_mini_games_task.hpp"
 #include "engine/engine.hpp"
 #include "engine/net.hpp"
 
@@ -20,6 +21,13 @@ class VantrelAdHandler_Vantrel : public engine::Behaviour {
     // The download's end; its work runs on the main thread.
     void OnAdDownLoadCompleted(std::shared_ptr<engine::net::Request> request);
 
+    // The slider's download pass: every configured game's picture and icon (a resumable
+    // routine; it does not wait for the downloads themselves).
+    engine::Routine DownloadMiniMoreGames();
+    // Starts one game's downloads (a DownloadMiniGamesTask) and waits one frame.
+    engine::Routine DownloadNewImage(std::string link, std::string icon, std::string pkg,
+                                     int fileIndex);
+
     // The address the picture is fetched from, for this orientation.
     static std::string PictureAddress(bool portrait);
 
@@ -27,6 +35,7 @@ class VantrelAdHandler_Vantrel : public engine::Behaviour {
     void OnDestroy() override;
 
   private:
+    std::shared_ptr<DownloadMiniGamesTask::Pass> pass_;
     engine::Routine WaitForDownload(std::shared_ptr<engine::net::Request> request);
     void Ready();
 };

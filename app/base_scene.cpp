@@ -5,6 +5,7 @@
 #include "ads/admob_handler_vantrel.hpp"
 #include "ads/app_open_ad_manager.hpp"
 #include "ads/gif_ad_loading_handler.hpp"
+#include "ads/vantrel_ad_handler_vantrel.hpp"
 #include "analytics/analytics_handler_vantrel.hpp"
 #include "analytics/apps_flyer_handler.hpp"
 #include "analytics/crashlytics_handler_vantrel.hpp"
@@ -232,6 +233,8 @@ void buildAdLayer(const GameContent& content, const engine::JsonFields& handlerD
     handler->AppOpenAdId = handlerData.text("AppOpenAdId", handler->AppOpenAdId);
     // The promotion video's keeper; the game scene starts its check.
     survivor("GifAdLoadingHandler")->addComponent<GifAdLoadingHandler>();
+    // The promotion picture's and the slider cache's keeper.
+    survivor("VantrelAdHandler_Vantrel")->addComponent<VantrelAdHandler_Vantrel>();
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
             {"plain", "roadside:trees", {0.75f, 0.85f, 0.95f, 1}, {0.55f, 0.75f, 0.95f, 1}});
     c.ui = readUi(folder / "ui");
     c.ui.promotions = readUiSettings(folder / "ads" / "promotions.json");
+    c.ui.slider = readUiTree(folder / "ads" / "slider.json");
     {
         std::ifstream in(folder / "privacy_policy.txt", std::ios::binary);
         if (in) {

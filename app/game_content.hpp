@@ -67,6 +67,8 @@ struct GameContent {
         nlohmann::json tutorial = nlohmann::json::object();
         // The menu's promotion panels (ads/promotions.json beside ui/).
         nlohmann::json promotions = nlohmann::json::object();
+        // The slider panel's UI tree (ads/slider.json); null when unreadable.
+        nlohmann::json slider;
         std::string privacyPolicy;  // privacy_policy.txt beside ui/: the in-game policy page
     };
     UiDocuments ui;

@@ -202,6 +202,7 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
     ui->privacyPolicyText = docs.privacyPolicy;
     ui->BindPages();
     attachPromotionVideo(ui->Screens[UIManager::kMenu], docs.promotions);
+    attachSlider(ui->Screens[UIManager::kMenu], docs.promotions, docs.slider);
     attachPageBackKeys(ui->gameObject());
     attachUiAnimators(ui->gameObject(), docs.animators);
     ui->helpobj = buildTutorialTemplate(docs.tutorial);

@@ -4,6 +4,8 @@
 
 #include "ads/gif_ad_loading_handler.hpp"
 #include "ads/gif_ad_showing_handler.hpp"
+#include "ads/slider_menu_ad_handler.hpp"
+#include "ads/slider_view_vantrel.hpp"
 #include "engine/engine.hpp"
 #include "engine/json_file.hpp"
 #include "engine/ui.hpp"
@@ -70,6 +72,53 @@ void attachPromotionVideo(engine::GameObject* menuPage, const nlohmann::json& pr
         loading->checkStarted = true;
         loading->startCoroutine(loading->DownloadGifAd());
     }
+}
+
+void attachSlider(engine::GameObject* menuPage, const nlohmann::json& promotions,
+                  const nlohmann::json& sliderTree) {
+    if (!menuPage || sliderTree.is_null()) return;
+    const engine::JsonFields doc(promotions, kSource);
+    const engine::JsonFields f(doc.object("slider"), kSource);
+    engine::GameObject* panel = engine::ui::build(sliderTree, nullptr, "ads/slider.json");
+    if (!panel) return;
+    panel->setActive(false);
+    auto* handler =
+        engine::GameObject::create("SliderMenuAdHandler")->addComponent<SliderMenuAdHandler>();
+    handler->SliderMenuAd = panel;
+    if (engine::Transform* icon = menuPage->transform().find(f.text("icon", ""))) {
+        handler->SliderMenuAdIcon = icon->gameObject();
+        handler->iconImage = icon->gameObject()->getComponent<engine::RawImage>();
+        icon->gameObject()->setActive(false);  // until a cached icon is on it
+        if (auto* b = icon->gameObject()->getComponent<engine::Button>())
+            b->onClick.subscribe([handler] { handler->OnIconClick(); });
+    } else {
+        spdlog::warn("{}: the menu has no slider icon '{}'", kSource, f.text("icon", ""));
+    }
+
+    auto* slider = panel->addComponent<SliderView_Vantrel>();
+    slider->ScrollView = engine::ui::find<engine::RectTransform>(panel, "ScrollView");
+    slider->Content = engine::ui::find<engine::RectTransform>(panel, "ScrollView/Content");
+    if (engine::Transform* item = panel->transform().find("Item")) {
+        slider->ItemPrefab = item->gameObject();
+        item->gameObject()->setActive(false);
+    }
+    slider->referenceWidth = f.number("reference_width", 1280, 1, 10000);
+    for (int i = 0;; ++i) {
+        auto* dot = engine::ui::find<engine::Image>(panel, "Dots/Dot" + std::to_string(i));
+        if (!dot) break;
+        slider->Dots.push_back(dot);
+    }
+    if (!slider->ScrollView || !slider->Content || !slider->ItemPrefab)
+        spdlog::warn(
+            "ads/slider.json: ScrollView, ScrollView/Content or Item is missing; the "
+            "slider stays empty");
+    if (auto* b = engine::ui::find<engine::Button>(panel, "Left"))
+        b->onClick.subscribe([slider] { slider->Arrow("Left"); });
+    if (auto* b = engine::ui::find<engine::Button>(panel, "Right"))
+        b->onClick.subscribe([slider] { slider->Arrow("Right"); });
+    if (auto* b = engine::ui::find<engine::Button>(panel, "Close"))
+        b->onClick.subscribe([handler] { handler->OnSliderAdClose(); });
+    handler->ShowMenuAdIcon();
 }
 
 }  // namespace app

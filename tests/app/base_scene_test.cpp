@@ -45,7 +45,8 @@ TEST_F(BaseSceneTest, TheFrameworkObjectsAreCreatedInOrderWithTheHubFirst) {
         "AnalyticsHandler",     "CrashlyticsHandler",    "OneSignalHandler",
         "TrackInstallsHandler", "FacebookHandler",       "GooglePlayGamesHandler",
         "ToastCanvas",          "BridgeManager_Vantrel", "AppOpenAdManager",
-        "AdmobHandler_Vantrel", "GifAdLoadingHandler",   "LoadingScreen"};
+        "AdmobHandler_Vantrel", "GifAdLoadingHandler",   "VantrelAdHandler_Vantrel",
+        "LoadingScreen"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
     ASSERT_NE(PluginManager::Instance, nullptr);

@@ -174,6 +174,10 @@ class TestHttpServer {
         std::lock_guard<std::mutex> g(lock_);
         files[name] = std::move(bytes);
     }
+    void removeFile(const std::string& name) {
+        std::lock_guard<std::mutex> g(lock_);
+        files.erase(name);
+    }
     int hitsOf(const std::string& name) {
         std::lock_guard<std::mutex> g(lock_);
         return fileHits[name];
