@@ -17,6 +17,9 @@ AdmobHandler_Vantrel* AdmobHandler_Vantrel::Instance = nullptr;
 
 namespace {
 
+// A failing interstitial request is logged once, then once per this many failures in a row.
+constexpr int kFailureLogEvery = 100;
+
 const BaseData* baseData() {
     return ServerDataHandler::Instance ? &ServerDataHandler::Instance->BaseData : nullptr;
 }
@@ -122,6 +125,7 @@ void AdmobHandler_Vantrel::SubscribeInterstitialLoad() {
     tokens->interstitialLoaded = loaded->subscribe([tokens, loaded, failed] {
         drop(*loaded, tokens->interstitialLoaded);
         drop(*failed, tokens->interstitialFailed);
+        tokens->interstitialFailures = 0;
         MainThread::Call([] {
             answerInBaseScene();
             if (PluginManager* hub = PluginManager::Instance) {
@@ -134,7 +138,15 @@ void AdmobHandler_Vantrel::SubscribeInterstitialLoad() {
     tokens->interstitialFailed = failed->subscribe([tokens, loaded, failed](const sdk::AdError&) {
         drop(*loaded, tokens->interstitialLoaded);
         drop(*failed, tokens->interstitialFailed);
-        spdlog::error("Admob Request Failed");
+        // A network that keeps failing is retried at every step; the log says so at the
+        // first failure and then once per kFailureLogEvery, with the count.
+        const int failures = ++tokens->interstitialFailures;
+        if (failures == 1) {
+            spdlog::error("Admob Request Failed");
+        } else if (failures % kFailureLogEvery == 0) {
+            spdlog::error("Admob Request Failed ({} in a row; one line per {})", failures,
+                          kFailureLogEvery);
+        }
         MainThread::Call([] {
             if (engine::SceneManager::activeScene().buildIndex == 0) {
                 answerInBaseScene();

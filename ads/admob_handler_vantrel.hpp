@@ -83,6 +83,8 @@ class AdmobHandler_Vantrel : public engine::Behaviour {
     struct Tokens {
         std::atomic<int> interstitialLoaded{0}, interstitialFailed{0}, interstitialClosed{0};
         std::atomic<int> rewardedLoaded{0}, rewardedFailed{0}, rewardedEarned{0}, rewardedClosed{0};
+        // Interstitial requests failed since the last one that loaded (for the log's rate).
+        std::atomic<int> interstitialFailures{0};
     };
     std::shared_ptr<Tokens> tokens_ = std::make_shared<Tokens>();
     int appState_ = 0;

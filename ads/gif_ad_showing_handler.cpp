@@ -37,6 +37,7 @@ engine::GameObject* GifAdShowingHandler::panel() const {
 }
 
 void GifAdShowingHandler::OnEnable() {
+    gaveUp_ = false;
     if (GifAdLoadingHandler::Instance && GifAdLoadingHandler::Instance->isDownloaded) {
         startCoroutine(Play());
     } else if (!isLoaded) {
@@ -72,7 +73,8 @@ engine::Routine GifAdShowingHandler::Play() {
 
 void GifAdShowingHandler::Update() {
     // A clip the player gave up on (its reason is in the log) leaves no empty frame behind.
-    if (videoPlayer && videoPlayer->failed()) {
+    if (!gaveUp_ && videoPlayer && videoPlayer->failed()) {
+        gaveUp_ = true;
         spdlog::warn("video promotion: the video cannot be shown; the panel hides");
         HideAd();
     }

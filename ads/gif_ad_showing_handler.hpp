@@ -30,4 +30,5 @@ class GifAdShowingHandler : public engine::Behaviour {
   private:
     engine::Routine Play();
     engine::GameObject* panel() const;
+    bool gaveUp_ = false;  // the player refused the clip; the panel was hidden
 };

@@ -313,10 +313,13 @@ void PluginManager::ShowToast(const std::string& message) {
     requests.push_back("toast:" + message);
     spdlog::info("toast: {}", message);
     if (toastPopUp) {
-        if (ToastPopupScript* panel = ToastPopupScript::Instance) {
+        // The reward bridge puts the text on the panel; the panel's script slides it in.
+        if (BridgeManager_Vantrel* bridge = BridgeManager_Vantrel::Instance) {
+            bridge->ToastContent(message);
+        } else if (ToastPopupScript* panel = ToastPopupScript::Instance) {
             panel->SetMessage(message);
-            panel->ShowToast();
         }
+        if (ToastPopupScript* panel = ToastPopupScript::Instance) panel->ShowToast();
     } else if (NativeBridge* bridge = Bridge()) {
         bridge->ShowNativeToast(message);
     }

@@ -107,8 +107,14 @@ void AdOverlay::buildPanel(const HouseAd& ad) {
 
     label(panel_, "Title", ad.title, 44, {0, 280}, {1100, 70});
     label(panel_, "Line", ad.line, 28, {0, -230}, {1100, 50});
+    // The tag keeps a margin from the top-left corner on any screen width.
     const char* tag = session_.format == Format::Rewarded ? "REWARDED VIDEO" : "AD";
-    label(panel_, "Tag", tag, 18, {-560, 320}, {200, 40});
+    engine::Text* tagText = label(panel_, "Tag", tag, 18, {0, 0}, {220, 40});
+    tagText->alignment = engine::TextAnchor::MiddleLeft;
+    auto* trt = tagText->gameObject()->getComponent<engine::RectTransform>();
+    trt->anchorMin = trt->anchorMax = {0, 1};
+    trt->pivot = {0, 1};
+    trt->setAnchoredPosition({24, -24});
     countdown_ = label(panel_, "Countdown", "", 26, {0, -290}, {800, 50});
 
     engine::GameObject* closeObj = child("Close", panel_);

@@ -3,6 +3,7 @@
 
 #include "ads_fixture.hpp"
 #include "platform/ads/banner_view.hpp"
+#include "tests/support/log_capture.hpp"
 
 using platform::ads::AdPosition;
 
@@ -100,4 +101,23 @@ TEST_F(AdHandler, TheAppOpenAdShowsOnReturnWhileFreshAndNotTwice) {
             EXPECT_TRUE(m->ad) << "the next one is loaded after the close";
         }
     }
+}
+
+TEST_F(AdHandler, AFailingNetworkIsRetriedButLoggedOncePerHundredFailures) {
+    start(R"({"latency_ms": 0, "interstitial": {"fill": 0}})");
+    LogCapture log;
+    hub->RequestInterstitial();
+    frames(1200);
+    const int loads =
+        platform::ads::AdNetwork::instance().loadsAsked(platform::ads::AdKind::Interstitial);
+    EXPECT_GE(loads, 200) << "the request is still retried at every step";
+    const std::string text = log.text();
+    int lines = 0;
+    for (size_t at = text.find("Admob Request Failed"); at != std::string::npos;
+         at = text.find("Admob Request Failed", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 1 + loads / 100);
+    EXPECT_NE(text.find("Admob Request Failed (100 in a row; one line per 100)"), std::string::npos)
+        << text.substr(0, 2000);
 }

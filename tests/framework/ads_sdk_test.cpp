@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/engine.hpp"
+#include "engine/ui.hpp"
 #include "platform/ads/ad_network.hpp"
 #include "platform/ads/ad_overlay.hpp"
 #include "platform/ads/interstitial_ad.hpp"
@@ -231,4 +232,28 @@ TEST(AdOverlayLayout, BannersSitAtTheirAnchors) {
         EXPECT_FLOAT_EQ(r.w, c.rect.w);
         EXPECT_FLOAT_EQ(r.h, c.rect.h);
     }
+}
+
+TEST_F(AdNetworkTest, TheVideoTagKeepsAMarginFromTheTopLeftCornerOnAnyScreen) {
+    fresh();
+    policy(R"({"latency_ms": 0})");
+    RewardedAd video("v");
+    video.load({});
+    rt->run(3);
+    video.show();
+    AdOverlay* o = AdOverlay::current();
+    ASSERT_NE(o, nullptr);
+    engine::Transform* tag = o->gameObject()->transform().find("FullScreenAd/Tag");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->gameObject()->getComponent<engine::Text>()->text, "REWARDED VIDEO");
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2560, 1080}, std::pair{960, 720}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::UiSystem::setScreenSize(w, h);
+        const engine::ScreenRect r =
+            engine::UiSystem::screenRect(*tag->gameObject()->getComponent<engine::RectTransform>());
+        EXPECT_GE(r.x, 16.0f);
+        EXPECT_GE(r.y, 16.0f);
+        EXPECT_LE(r.x + r.w, static_cast<float>(w) / 2);
+    }
+    engine::UiSystem::setScreenSize(1280, 720);
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
+#include "engine/ui.hpp"
+#include "framework/bridge_manager_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
 #include "framework/lazy_load.hpp"
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
+#include "framework/toast_popup_script.hpp"
 #include "tests/support/fake_native_bridge.hpp"
 #include "tests/support/temp_store.hpp"
 
@@ -223,4 +226,16 @@ TEST_F(HubTest, ASecondHubRemovesItselfWithoutRunningStartUpAgain) {
     rt.run(3);
     EXPECT_EQ(PluginManager::Instance, hub);
     EXPECT_FALSE(built);
+}
+
+TEST_F(HubTest, WithAPanelTheRewardBridgePutsTheMessageOnThePanelsFirstText) {
+    GameObject* panel = GameObject::create("ToastPanel");
+    GameObject* box = GameObject::create("Box", &panel->transform());
+    auto* message = GameObject::create("Message", &box->transform())->addComponent<engine::Text>();
+    panel->addComponent<ToastPopupScript>();
+    GameObject::create("BridgeManager")->addComponent<BridgeManager_Vantrel>();
+    hub->toastPopUp = panel;
+    hub->ShowToast("Reward Collected");
+    EXPECT_EQ(message->text, "Reward Collected");
+    EXPECT_TRUE(bridge->nativeToasts.empty()) << "the panel shows it, not the native toast";
 }
