@@ -5,8 +5,10 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/picture_store.hpp"
 #include "render/scene_renderer.hpp"
@@ -59,8 +61,15 @@ unsigned int storedPicture(SceneRenderer* renderer, const std::string& name) {
     Uploaded& u = uploaded[name];
     if (!u.texture) glGenTextures(1, &u.texture);
     glBindTexture(GL_TEXTURE_2D, u.texture);
+    // The UI draws GL textures bottom row first (its uv rects count from the lower left); a
+    // stored picture's rows come top first, so they go up in reverse order.
+    const size_t row = static_cast<size_t>(picture->width) * 4;
+    std::vector<std::uint8_t> upright(picture->rgba.size());
+    for (int y = 0; y < picture->height; ++y)
+        std::copy_n(picture->rgba.data() + static_cast<size_t>(picture->height - 1 - y) * row, row,
+                    upright.data() + static_cast<size_t>(y) * row);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, picture->rgba.data());
+                 GL_UNSIGNED_BYTE, upright.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

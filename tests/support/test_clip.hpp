@@ -1,6 +1,6 @@
 // Writes small video clips for the tests with FFmpeg's built-in encoders, so no clip comes from
 // outside: picture i is a flat colour with red = kClipRedStep * i, green 128 and blue
-// 255 - kClipRedStep * i.
+// 255 - kClipRedStep * i (or, split, red above and blue below).
 #pragma once
 
 #include <filesystem>
@@ -22,22 +22,32 @@ struct ClipSpec {
     const char* encoder = "mpeg4";
     const char* container = "mp4";
     bool indexFirst = false;  // the stream index at the front of the file ("faststart")
+    bool split = false;       // every picture's upper half red, lower half blue instead
 };
 
 namespace test_clip_detail {
 
-inline void fill(AVFrame* f, int i) {
-    const int r = kClipRedStep * i, g = 128, b = 255 - kClipRedStep * i;
+// Fills rows [from, to) of a YUV 4:2:0 picture with one colour.
+inline void fillRows(AVFrame* f, int from, int to, int r, int g, int b) {
     const int y = 16 + (66 * r + 129 * g + 25 * b + 128) / 256;
     const int u = 128 + (-38 * r - 74 * g + 112 * b + 128) / 256;
     const int v = 128 + (112 * r - 94 * g - 18 * b + 128) / 256;
-    for (int row = 0; row < f->height; ++row)
+    for (int row = from; row < to; ++row)
         for (int x = 0; x < f->width; ++x) f->data[0][row * f->linesize[0] + x] = uint8_t(y);
-    for (int row = 0; row < f->height / 2; ++row)
+    for (int row = from / 2; row < to / 2; ++row)
         for (int x = 0; x < f->width / 2; ++x) {
             f->data[1][row * f->linesize[1] + x] = uint8_t(u);
             f->data[2][row * f->linesize[2] + x] = uint8_t(v);
         }
+}
+
+inline void fill(AVFrame* f, int i, bool split) {
+    if (split) {
+        fillRows(f, 0, f->height / 2, 230, 20, 20);
+        fillRows(f, f->height / 2, f->height, 20, 20, 230);
+    } else {
+        fillRows(f, 0, f->height, kClipRedStep * i, 128, 255 - kClipRedStep * i);
+    }
 }
 
 inline bool drain(AVCodecContext* c, AVFormatContext* out, AVStream* st, AVPacket* pkt) {
@@ -95,7 +105,7 @@ inline bool writeTestClip(const std::filesystem::path& file, const ClipSpec& spe
     for (int i = 0; ok && i < spec.frames; ++i) {
         ok = av_frame_make_writable(frame) >= 0;
         if (!ok) break;
-        fill(frame, i);
+        fill(frame, i, spec.split);
         frame->pts = i;
         ok = avcodec_send_frame(c, frame) >= 0 && drain(c, out, st, pkt);
     }
