@@ -13,6 +13,7 @@
 #include "framework/main_thread.hpp"
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
+#include "platform/ads/ad_overlay.hpp"
 #include "platform/network_reachability.hpp"
 #include "platform/url_opener.hpp"
 
@@ -87,6 +88,11 @@ void MenuAdHandler_Vantrel::LoadAd(int) {
             }
             hub->ShowInterstialAd();
             isAdLoaded = true;
+            // The interstitial's close goes on into the game; when none came up after all (it
+            // was not ready to show), the game goes on at once rather than waiting here.
+            if (!platform::ads::AdOverlay::current() ||
+                !platform::ads::AdOverlay::current()->fullScreenShowing())
+                LoadGameScene();
             break;
         }
         case ADS::VANTREL:
@@ -114,7 +120,15 @@ engine::Routine MenuAdHandler_Vantrel::LoadVantrelAd() {
             if (Instance) Instance->LoadGameScene();
         });
     } else if (std::string why; engine::PictureStore::load(kMenuAdPicture, file, &why)) {
-        if (menuAd) menuAd->texture = engine::PictureStore::textureName(kMenuAdPicture);
+        // The picture keeps its own size; on screen it fills the orientation's box.
+        const bool portrait = PluginManager::Instance && PluginManager::Instance->isPotraitGame;
+        if (menuAd) {
+            menuAd->texture = engine::PictureStore::textureName(kMenuAdPicture);
+            menuAd->uvMin = {0, 0};
+            menuAd->uvMax = {1, 1};
+            if (auto* rect = menuAd->getComponent<engine::RectTransform>())
+                rect->sizeDelta = portrait ? portraitPicture : landscapePicture;
+        }
         if (MenuAd) MenuAd->setActive(true);
     } else {
         // A damaged download is no reason to stop: the game goes on without the picture.
@@ -129,6 +143,7 @@ engine::Routine MenuAdHandler_Vantrel::LoadVantrelAd() {
 }
 
 void MenuAdHandler_Vantrel::LoadGameScene() {
+    if (loadingGame_) return;  // a second way into the game (close after the store) adds none
     PluginManager* hub = PluginManager::Instance;
     // The slider's cache is fetched again when the configuration names another version; only
     // a run with a configuration server fetches (the built-in addresses are never asked for).
@@ -145,7 +160,13 @@ void MenuAdHandler_Vantrel::LoadGameScene() {
         spdlog::warn("menu ad: no next scene to load");
         return;
     }
-    engine::SceneManager::loadSceneAsync(next);
+    loadingGame_ = true;
+    // With a progress display (the loading scene) the load shows its progress.
+    if (progressBar || progressText) {
+        startCoroutine(loadScene(next));
+    } else {
+        engine::SceneManager::loadSceneAsync(next);
+    }
 }
 
 void MenuAdHandler_Vantrel::OnAdClick() {
@@ -169,10 +190,9 @@ void MenuAdHandler_Vantrel::DisableMenuAd() {
 }
 
 void MenuAdHandler_Vantrel::OnApplicationPause(bool paused) {
-    // Back from the store: the picture closes and the game goes on.
-    if (!paused && engine::SceneManager::activeScene().name == "BaseScene" && MenuAd &&
-        MenuAd->activeSelf())
-        Close();
+    // Back from the store: the picture closes and the game goes on. The handler lives in the
+    // scene that shows the picture, so that scene is the active one.
+    if (!paused && MenuAd && MenuAd->activeSelf()) Close();
 }
 
 std::string MenuAdHandler_Vantrel::LoadingText(float progress) {

@@ -20,6 +20,9 @@ class MenuAdHandler_Vantrel : public engine::Behaviour {
     static bool isAdLoaded;                // a menu ad was shown or started in this process
     engine::Image* progressBar = nullptr;  // filled by loadScene
     engine::Text* progressText = nullptr;
+    // The box the promotion picture is shown in, landscape and portrait (scene data).
+    engine::Vector2 landscapePicture{600, 372};
+    engine::Vector2 portraitPicture{338, 600};
     // Whether a package is installed on the device (the native bridge answers on a phone).
     static bool (*IsGameAlreadyInstalled)(const std::string& package);
 
@@ -43,4 +46,7 @@ class MenuAdHandler_Vantrel : public engine::Behaviour {
     void Start() override;
     void OnApplicationPause(bool paused) override;
     void OnDestroy() override;
+
+  private:
+    bool loadingGame_ = false;  // the game scene load has started
 };

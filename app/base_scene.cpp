@@ -263,6 +263,7 @@ void buildBaseScene(const GameContent& content, const StartupSettings& flags) {
     hub->BaseDataURL = offline ? "" : settings.configUrl;
     hub->isPotraitGame = hubData.flag("isPotraitGame", false);
     hub->NextScene = hubData.text("NextScene", "GameScene");
+    hub->MenuAdScene = hubData.text("MenuAdScene", "");
     hub->storeDetailsLink = settings.storeDetailsLink;
     hub->storeSearchLink = settings.storeSearchLink;
     GameConstants_Vantrel::DATE_TIME_URL = offline ? "" : settings.timeUrl;

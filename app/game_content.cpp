@@ -224,6 +224,7 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     c.ui = readUi(folder / "ui");
     c.ui.promotions = readUiSettings(folder / "ads" / "promotions.json");
     c.ui.slider = readUiTree(folder / "ads" / "slider.json");
+    c.ui.loadingScene = readUiTree(folder / "ads" / "loading_scene.json");
     {
         std::ifstream in(folder / "privacy_policy.txt", std::ios::binary);
         if (in) {

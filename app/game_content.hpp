@@ -69,6 +69,9 @@ struct GameContent {
         nlohmann::json promotions = nlohmann::json::object();
         // The slider panel's UI tree (ads/slider.json); null when unreadable.
         nlohmann::json slider;
+        // The loading scene's progress bar and menu-ad panel (ads/loading_scene.json); null
+        // when unreadable.
+        nlohmann::json loadingScene;
         std::string privacyPolicy;  // privacy_policy.txt beside ui/: the in-game policy page
     };
     UiDocuments ui;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/loading_scene.hpp"
 #include "app/promotion_panels.hpp"
 #include "app/service_pages.hpp"
 #include "engine/components.hpp"
@@ -376,6 +377,7 @@ void buildGameScene(const GameContent& content) {
 void registerScenes(const GameContent& content, const StartupSettings& startup) {
     engine::SceneManager::registerScene("BaseScene",
                                         [&content, startup] { buildBaseScene(content, startup); });
+    engine::SceneManager::registerScene("LoadingScene", [&content] { buildLoadingScene(content); });
     engine::SceneManager::registerScene("GameScene", [&content] { buildGameScene(content); });
     registerLoginScene(ServiceDocuments::shipped());
 }

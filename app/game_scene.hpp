@@ -1,5 +1,6 @@
-// Scene assembly: the base scene (build index 0) and the game scene (build index 1), built
-// from the loaded content.
+// Scene assembly: the base scene (build index 0), the loading scene with the menu ad (build
+// index 1, reached from start-up when online) and the game scene (build index 2), built from
+// the loaded content.
 #pragma once
 
 #include "app/base_scene.hpp"
@@ -12,7 +13,8 @@ class Runtime;
 namespace app {
 
 inline constexpr int kBaseScene = 0;
-inline constexpr int kGameScene = 1;
+inline constexpr int kLoadingScene = 1;
+inline constexpr int kGameScene = 2;
 
 // Registers both scenes with the running Runtime. `content` must outlive the Runtime. The
 // base scene runs the framework's start-up with `startup`'s settings and then loads the game

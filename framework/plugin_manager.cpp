@@ -249,10 +249,13 @@ void PluginManager::LoadNextScene() {
                       engine::SceneManager::activeScene().name);
         return;
     }
-    spdlog::error("LoadNextScene: time scale {}, next scene {}", engine::Time::timeScale(),
-                  NextScene);
+    // Online, start-up goes through the menu-ad scene; offline nothing could be shown there.
+    const bool viaMenuAd = !MenuAdScene.empty() && isInternetAvailable &&
+                           engine::SceneManager::activeScene().buildIndex == 0;
+    const std::string& target = viaMenuAd ? MenuAdScene : NextScene;
+    spdlog::error("LoadNextScene: time scale {}, next scene {}", engine::Time::timeScale(), target);
     if (nextSceneAt < 0) nextSceneAt = engine::Time::unscaledTime();
-    engine::SceneManager::loadScene(NextScene);
+    engine::SceneManager::loadScene(target);
 }
 
 // ---- game services ----

@@ -42,6 +42,9 @@ class PluginManager : public engine::Behaviour {
     bool isPotraitGame = false;
     // The scene loaded when start-up ends; empty: start-up stays in the current scene.
     std::string NextScene;
+    // Scene data: where start-up goes instead of NextScene when the device is online (the
+    // scene that may show a menu ad and then loads NextScene); empty: always NextScene.
+    std::string MenuAdScene;
     // The in-game toast panel; when set, toasts show in it instead of as native toasts.
     engine::Ref<engine::GameObject> toastPopUp;
     // Store pages: a package id is appended to the first, a publisher name to the second.

@@ -124,8 +124,8 @@ TEST_F(StartupOnlineTest, ADifferentVersionAsksAndCancelContinues) {
     rt.run(30);
     EXPECT_FALSE(inGameScene()) << "start-up waits for the answer";
     bridge->answer(false);
-    rt.step();
-    EXPECT_TRUE(inGameScene());
+    // Online, start-up goes on through the loading scene into the game.
+    EXPECT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(2)));
     EXPECT_EQ(PluginManager::Instance->versionGate, "dialog");
 }
 
@@ -142,8 +142,8 @@ TEST_F(StartupOnlineTest, ADifferentVersionUpdateOpensTheStoreAndReturningContin
               1);
     rt.applicationPause(true);
     rt.applicationPause(false);
-    rt.step();
-    EXPECT_TRUE(inGameScene());
+    // Online, start-up goes on through the loading scene into the game.
+    EXPECT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(2)));
 }
 
 TEST_F(StartupOnlineTest, WithoutANativeBridgeTheVersionGateDoesNotStopStartUp) {
@@ -194,8 +194,8 @@ TEST_F(StartupOnlineTest, EveryHostileReplyEndsOnThePackagedCopyWithoutBlockingA
         if (c.heldBack) {
             EXPECT_GT(frames, 20) << "the frames went on while the reply was held back";
         }
-        rt.step();
-        EXPECT_TRUE(inGameScene());
+        // Online, start-up goes on through the loading scene into the game.
+        EXPECT_TRUE(stepUntil([&] { return inGameScene(); }, std::chrono::seconds(2)));
         EXPECT_TRUE(PluginManager::Instance->isInternetAvailable);
         EXPECT_EQ(loader().configSource, "packaged");
         EXPECT_TRUE(loader().isInitilized);

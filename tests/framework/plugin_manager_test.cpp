@@ -239,3 +239,40 @@ TEST_F(HubTest, WithAPanelTheRewardBridgePutsTheMessageOnThePanelsFirstText) {
     EXPECT_EQ(message->text, "Reward Collected");
     EXPECT_TRUE(bridge->nativeToasts.empty()) << "the panel shows it, not the native toast";
 }
+
+TEST(HubStartUp, OnlineTheWayIntoTheGameGoesThroughTheMenuAdScene) {
+    struct Case {
+        const char* name;
+        bool online;
+        std::string menuAdScene;
+        bool fromBase;
+        const char* reached;
+    };
+    const Case cases[] = {
+        {"online from the base scene", true, "LoadingScene", true, "LoadingScene"},
+        {"offline from the base scene", false, "LoadingScene", true, "GameScene"},
+        {"online, no menu-ad scene", true, "", true, "GameScene"},
+        {"online from the menu-ad scene itself", true, "LoadingScene", false, "GameScene"},
+    };
+    engine::Log::initConsole();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStore store;
+        engine::Runtime rt;
+        engine::SceneManager::registerScene("BaseScene", [] {});
+        engine::SceneManager::registerScene("LoadingScene", [] {});
+        engine::SceneManager::registerScene("GameScene", [] {});
+        engine::SceneManager::loadScene(c.fromBase ? "BaseScene" : "LoadingScene");
+        rt.step();
+        engine::GameObject* hubObj = engine::GameObject::create("PluginManager");
+        engine::dontDestroyOnLoad(hubObj);
+        auto* hub = hubObj->addComponent<PluginManager>();
+        rt.step();
+        hub->NextScene = "GameScene";
+        hub->MenuAdScene = c.menuAdScene;
+        hub->isInternetAvailable = c.online;
+        hub->LoadNextScene();
+        rt.step();
+        EXPECT_EQ(engine::SceneManager::activeScene().name, c.reached);
+    }
+}
