@@ -104,7 +104,8 @@ void attachSlider(engine::GameObject* menuPage, const nlohmann::json& promotions
     }
     slider->referenceWidth = f.number("reference_width", 1280, 1, 10000);
     for (int i = 0;; ++i) {
-        auto* dot = engine::ui::find<engine::Image>(panel, "Dots/Dot" + std::to_string(i));
+        engine::Transform* at = panel->transform().find("Dots/Dot" + std::to_string(i));
+        auto* dot = at ? at->gameObject()->getComponent<engine::Image>() : nullptr;
         if (!dot) break;
         slider->Dots.push_back(dot);
     }

@@ -16,7 +16,7 @@ namespace {
 
 class PromotionPanels : public ::testing::Test, protected ShippedGame {};
 
-TEST_F(PromotionPanels, TheMenuPlaysAReadyVideoInItsPromoFrame) {
+TEST_F(PromotionPanels, TheMenuPlaysAReadyVideoInItsOwnFrame) {
     ASSERT_TRUE(writeTestClip(store.folder() / "vantrel_gif_ad.mp4"));
     engine::GameObject* keeper = engine::GameObject::create("GifAdLoadingHandler");
     engine::dontDestroyOnLoad(keeper);
@@ -25,7 +25,7 @@ TEST_F(PromotionPanels, TheMenuPlaysAReadyVideoInItsPromoFrame) {
     ASSERT_NE(ui, nullptr);
     GifAdShowingHandler* shower = GifAdShowingHandler::Instace;
     ASSERT_NE(shower, nullptr);
-    engine::Transform* frame = ui->Screens[UIManager::kMenu]->transform().find("Promo/Frame");
+    engine::Transform* frame = ui->Screens[UIManager::kMenu]->transform().find("PromoVideo/Frame");
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(shower->transform().parent(), frame);
     ASSERT_NE(shower->videoPlayer, nullptr);
@@ -44,10 +44,10 @@ TEST_F(PromotionPanels, TheMenuPlaysAReadyVideoInItsPromoFrame) {
     EXPECT_EQ(shower->board->texture, shower->videoPlayer->texture());
 }
 
-TEST_F(PromotionPanels, WithoutAReadyVideoThePromoFrameHides) {
+TEST_F(PromotionPanels, WithoutAReadyVideoItsFrameHides) {
     loadGameScene(3);
     ASSERT_NE(ui, nullptr);
-    engine::Transform* frame = ui->Screens[UIManager::kMenu]->transform().find("Promo/Frame");
+    engine::Transform* frame = ui->Screens[UIManager::kMenu]->transform().find("PromoVideo/Frame");
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->gameObject()->activeSelf());
 }
