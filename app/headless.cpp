@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "app/game_content.hpp"
@@ -170,8 +171,12 @@ nlohmann::json runAutoplay(const RunOptions& o) {
             script->onSetPref = [&recorder](const std::string& k, const nlohmann::json& v) {
                 recorder->setPref(k, v);
             };
+        // A script that plays without the autopilot has its levels watched and reported, in
+        // its replay too (the recording says so: a window's run has no watcher).
+        const bool watchLevels = levels == 0 && (player ? (*o.replay).value("levels_watched", false)
+                                                        : script != nullptr);
         LevelRunner* runner = nullptr;
-        if (levels > 0) {
+        if (levels > 0 || watchLevels) {
             engine::GameObject* runnerObj = engine::GameObject::create("LevelRunner");
             engine::dontDestroyOnLoad(runnerObj);
             runner = runnerObj->addComponent<LevelRunner>();
@@ -181,6 +186,14 @@ nlohmann::json runAutoplay(const RunOptions& o) {
             runner->watchVideos = o.autopilotVideos;
             // Both playing: the script's end ends the run.
             if (script) runner->quitWhenDone = false;
+            if (watchLevels) {
+                // Only watching: it never leaves a page, stops the run or quits.
+                runner->levelsToPlay = std::numeric_limits<int>::max();
+                runner->drive = false;
+                runner->quitWhenDone = false;
+                runner->resultFrameCap = std::numeric_limits<int>::max();
+                runner->maxFramesPerLevel = std::numeric_limits<long long>::max();
+            }
         }
         engine::SceneManager::loadScene(kBaseScene);
         engine::Application::clearQuitRequest();
@@ -211,10 +224,11 @@ nlohmann::json runAutoplay(const RunOptions& o) {
         }
         if (recorder) {
             rt.removeSystem(recorder.get());
-            ReplayRecorder::write(
+            nlohmann::json doc =
                 recorder->finish(script ? ScriptRunner::reportOf(script->result()) : nullptr,
-                                 runner ? runner->boxedIn() : std::vector<bool>{}),
-                *o.record);
+                                 runner ? runner->boxedIn() : std::vector<bool>{});
+            if (watchLevels) doc["levels_watched"] = true;
+            ReplayRecorder::write(doc, *o.record);
         }
         if (player) {
             gReplayDifference = player->finish();

@@ -75,6 +75,8 @@ bool ReplayPlayer::load(const std::filesystem::path& file, nlohmann::json& doc,
           std::all_of(doc["boxed_in"].begin(), doc["boxed_in"].end(),
                       [](const nlohmann::json& b) { return b.is_boolean(); })))
         return bad("boxed_in is not a list of true or false");
+    if (doc.contains("levels_watched") && !doc["levels_watched"].is_boolean())
+        return bad("levels_watched is not true or false");
     const auto screenSize = [&](const nlohmann::json& w, const nlohmann::json& h) {
         return whole(w, 1, 8192) && whole(h, 1, 8192);
     };

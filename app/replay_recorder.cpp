@@ -65,6 +65,9 @@ std::uint64_t ReplayRecorder::stateHash() {
     if (engine::Runtime::currentOrNull()) {
         engine::Runtime::current().forEachObject([&h](engine::GameObject& o) {
             if (o.isDestroying() || o.residence() == engine::Residence::Template) return;
+            // A script's runner while recording and the replay's driver while playing only hand
+            // on input; a run with no script has neither while recording.
+            if (o.name == "ScriptRunner" || o.name == "ReplayDriver") return;
             const engine::Vector3 p = o.transform().position();
             h.f(p.x);
             h.f(p.y);

@@ -1,6 +1,6 @@
-// Exact replays through the program: a recorded run (headless with a script, the autopilot and
-// a crash; or in a window) plays again frame for frame with the same report, a replay whose
-// input was changed exits 4 naming the first frame that differs, and a broken file exits 2.
+// Exact replays through the program: a recorded run (headless with a script that taps Play and
+// drives into traffic; or in a window) plays again frame for frame with the same report, a replay
+// whose input was changed exits 4 naming the first frame that differs, and a broken file exits 2.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,14 +52,64 @@ Replayed replay(const std::filesystem::path& file, const DataFolder& data, bool 
     return r;
 }
 
-// Level 11 with seed 70: one of the rare runs where the autopilot is boxed in and crashes; the
-// script seeds the level and waits for the failed page and its countdown.
+// Level 11 with seed 70, played by hand: the script seeds the level, taps Play once the map has
+// settled, holds the finger so the car stays in the overtaking lane until it meets the oncoming
+// traffic, and waits for the failed page and its countdown.
 constexpr const char* kCrashScript = R"([
   {"set_pref": {"CMissionId": 10}},
   {"wait_page": 0},
-  {"wait_page": 5, "timeout": 6000},
+  {"wait_frames": 150},
+  {"tap": "Menu/Play"},
+  {"wait_page": 6, "timeout": 5},
+  {"wait_frames": 60},
+  {"hold": 400},
+  {"wait_page": 5, "timeout": 600},
   {"wait_frames": 360}
 ])";
+
+struct Recorded {
+    std::filesystem::path file;
+    nlohmann::json report;
+    nlohmann::json doc;
+};
+
+// Records a headless run with `args` (and its store, report and replay file in `data`).
+void record(const DataFolder& data, std::vector<std::string> args, Recorded& run) {
+    run.file = data.path() / "run.replay.json";
+    const auto report = data.path() / "report.json";
+    for (const std::string& a :
+         {std::string("--headless"), std::string("--quiet"), std::string("--data-dir"),
+          (data.path() / "store").string(), std::string("--report"), report.string(),
+          std::string("--record"), run.file.string()})
+        args.push_back(a);
+    std::string out, err;
+    const ProcessExit rec = runProcess(lanerush(args), &out, &err, quietEnvironment());
+    ASSERT_TRUE(rec.exited && rec.code == 0) << rec.describe() << err;
+    run.report = readJson(report);
+    run.doc = readJson(run.file);
+    ASSERT_TRUE(run.report.is_object() && run.doc.is_object());
+}
+
+// The recording holds the run's inputs and every frame's hash, and plays again frame for frame
+// with the same report.
+void expectPlaysAgain(const Recorded& run, const DataFolder& data,
+                      std::initializer_list<const char*> inputs) {
+    for (const char* key : {"seed", "prefs", "events", "final_hash", "frames", "frame_hashes"})
+        EXPECT_TRUE(run.doc.contains(key)) << key;
+    std::set<std::string> recorded;
+    for (const auto& e : run.doc["events"]) recorded.insert(e["input"].get<std::string>());
+    for (const char* input : inputs)
+        EXPECT_TRUE(recorded.count(input)) << "the recording has a " << input;
+    EXPECT_EQ(run.doc["frame_hashes"].get<std::string>().size(),
+              static_cast<size_t>(run.doc["frames"].get<long long>()) * 8);
+
+    const Replayed again = replay(run.file, data);
+    EXPECT_TRUE(again.exit.exited && again.exit.code == 0) << again.exit.describe() << again.err;
+    ASSERT_TRUE(again.report.is_object());
+    EXPECT_EQ(again.report["replay"]["matched"], true);
+    EXPECT_EQ(again.report["replay"]["frames"], run.doc["frames"]);
+    EXPECT_EQ(comparable(again.report), comparable(run.report));
+}
 
 }  // namespace
 
@@ -67,44 +117,24 @@ TEST(Replay, ARecordedRunWithACrashPlaysAgainFrameForFrame) {
     DataFolder data;
     const auto script = data.path() / "crash.json";
     std::ofstream(script) << kCrashScript;
-    const auto recording = data.path() / "run.replay.json";
-    const auto report = data.path() / "report.json";
-    std::string out, err;
-    const ProcessExit rec = runProcess(
-        lanerush({"--headless", "--quiet", "--autoplay", "1", "--script", script.string(), "--seed",
-                  "70", "--data-dir", (data.path() / "store").string(), "--report", report.string(),
-                  "--record", recording.string()}),
-        &out, &err, quietEnvironment());
-    ASSERT_TRUE(rec.exited && rec.code == 0) << rec.describe() << err;
-    const nlohmann::json original = readJson(report);
-    ASSERT_EQ(original["levels"].size(), 1u);
-    EXPECT_EQ(original["levels"][0]["reason"], "crash");
+    Recorded run;
+    ASSERT_NO_FATAL_FAILURE(record(data, {"--script", script.string(), "--seed", "70"}, run));
+    EXPECT_EQ(run.report["script"]["failed_step"], nullptr) << run.report["script"];
+    // The run really contains a crash, watched while the script played.
+    ASSERT_EQ(run.report["levels"].size(), 1u);
+    EXPECT_EQ(run.report["levels"][0]["level"], 11);
+    EXPECT_EQ(run.report["levels"][0]["result"], "failed");
+    EXPECT_EQ(run.report["levels"][0]["reason"], "crash");
+    EXPECT_EQ(run.doc["seed"], 70);
+    EXPECT_EQ(run.doc["levels_watched"], true);
+    expectPlaysAgain(run, data, {"set_pref", "tap", "press", "release"});
 
-    const nlohmann::json doc = readJson(recording);
-    for (const char* key : {"seed", "prefs", "events", "final_hash", "frames", "frame_hashes"})
-        EXPECT_TRUE(doc.contains(key)) << key;
-    EXPECT_EQ(doc["seed"], 70);
-    std::set<std::string> inputs;
-    for (const auto& e : doc["events"]) inputs.insert(e["input"].get<std::string>());
-    for (const char* input : {"set_pref", "tap", "press", "release"})
-        EXPECT_TRUE(inputs.count(input)) << "the recording has a " << input;
-    EXPECT_EQ(doc["frame_hashes"].get<std::string>().size(),
-              static_cast<size_t>(doc["frames"].get<long long>()) * 8);
-
-    const Replayed again = replay(recording, data);
-    EXPECT_TRUE(again.exit.exited && again.exit.code == 0) << again.exit.describe() << again.err;
-    ASSERT_TRUE(again.report.is_object());
-    EXPECT_EQ(again.report["replay"]["matched"], true);
-    EXPECT_EQ(again.report["replay"]["frames"], doc["frames"]);
-    EXPECT_EQ(comparable(again.report), comparable(original));
-
-    // One finger press a frame late: the state after the frame it should have been latched in
+    // The finger pressed a frame late: the state after the frame it should have been latched in
     // already differs.
-    nlohmann::json changed = doc;
+    nlohmann::json changed = run.doc;
     long long moved = 0;
-    int presses = 0;
     for (auto& e : changed["events"])
-        if (e["input"] == "press" && ++presses == 3) {
+        if (e["input"] == "press") {
             moved = e["frame"].get<long long>();
             e["frame"] = moved + 1;
             break;
@@ -118,6 +148,16 @@ TEST(Replay, ARecordedRunWithACrashPlaysAgainFrameForFrame) {
         << differs.err;
     EXPECT_EQ(differs.report["replay"]["first_differing_frame"], moved);
     EXPECT_EQ(differs.report["replay"]["matched"], false);
+}
+
+TEST(Replay, AnAutopilotRunPlaysAgainWithItsPressesAndTaps) {
+    DataFolder data;
+    Recorded run;
+    ASSERT_NO_FATAL_FAILURE(record(data, {"--autoplay", "1", "--seed", "1"}, run));
+    ASSERT_EQ(run.report["levels"].size(), 1u);
+    EXPECT_EQ(run.doc["autoplay"], 1);
+    EXPECT_FALSE(run.doc.contains("levels_watched")) << "the autopilot's level runner plays again";
+    expectPlaysAgain(run, data, {"tap", "press", "release"});
 }
 
 TEST(Replay, AWindowedRunKeepsItsReplayWhichPlaysAgain) {
@@ -195,6 +235,10 @@ TEST(Replay, ABrokenReplayFileExitsTwo) {
          R"({"seed": 1, "prefs": {}, "events": [], "frames": 5, "final_hash": "0",
              "boxed_in": 5})",
          "boxed_in is not a list of true or false"},
+        {"the watched levels a text",
+         R"({"seed": 1, "prefs": {}, "events": [], "frames": 5, "final_hash": "0",
+             "levels_watched": "yes"})",
+         "levels_watched is not true or false"},
         {"a phase a number",
          R"({"seed": 1, "prefs": {}, "frames": 9, "final_hash": "0",
              "events": [{"frame": 2, "input": "press", "phase": 1}]})",
