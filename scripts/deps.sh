@@ -6,7 +6,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config clang-format
   nlohmann-json3-dev libcurl4-openssl-dev libtweeny-dev libspdlog-dev
   libsqlite3-dev fonts-dejavu-core fonts-noto-core libgl1-mesa-dri libegl-mesa0
   xvfb xauth mesa-utils libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  libx11-dev clang libclang-rt-14-dev
+  libx11-dev clang libclang-rt-14-dev lld
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
