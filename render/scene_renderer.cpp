@@ -19,6 +19,7 @@
 #include "render/mesh_builder.hpp"
 #include "render/models.hpp"
 #include "render/pose_history.hpp"
+#include "render/shader_program.hpp"
 #include "render/surface_textures.hpp"
 
 namespace render {
@@ -233,41 +234,8 @@ void main() {
 }
 )";
 
-// Compiles `src` with `defines` (lines of #define) placed after its #version line, or a version
-// line of our own when the source has none.
-GLuint compile(GLenum type, const char* src, const char* defines = "") {
-    const bool versioned = std::strncmp(src, "#version", 8) == 0;
-    const char* body = versioned ? std::strchr(src, '\n') + 1 : src;
-    const char* parts[] = {"#version 330 core\n", defines, body};
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 3, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        spdlog::error("renderer: shader does not compile: {}", log);
-    }
-    return s;
-}
-
 GLuint program(const char* vs, const char* fs, const char* fsDefines = "") {
-    GLuint p = glCreateProgram();
-    GLuint a = compile(GL_VERTEX_SHADER, vs), b = compile(GL_FRAGMENT_SHADER, fs, fsDefines);
-    glAttachShader(p, a);
-    glAttachShader(p, b);
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        spdlog::error("renderer: shader program does not link: {}", log);
-    }
-    glDeleteShader(a);
-    glDeleteShader(b);
-    return p;
+    return linkShaderProgram(vs, fs, fsDefines, "renderer");
 }
 
 GLuint textureFrom(const Image& img, bool repeat) {

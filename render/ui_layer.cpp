@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "render/shader_program.hpp"
+
 namespace render {
 
 namespace {
@@ -59,38 +61,6 @@ void main() {
     fragColor = texture(uLayer, vUv);
 }
 )";
-
-GLuint compileStage(GLenum type, const char* src) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        spdlog::error("ui layer: shader does not compile: {}", log);
-    }
-    return s;
-}
-
-GLuint linkProgram(const char* vs, const char* fs) {
-    GLuint p = glCreateProgram();
-    GLuint a = compileStage(GL_VERTEX_SHADER, vs), b = compileStage(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(p, a);
-    glAttachShader(p, b);
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        spdlog::error("ui layer: shader program does not link: {}", log);
-    }
-    glDeleteShader(a);
-    glDeleteShader(b);
-    return p;
-}
 
 // A rect of whole pixels, top-left origin.
 struct PixelRect {
@@ -364,10 +334,10 @@ struct UiLayer::Impl {
 
 UiLayer::UiLayer() : impl_(std::make_unique<Impl>()) {
     Impl& r = *impl_;
-    r.shapeProgram = linkProgram(kShapeVs, kShapeFs);
+    r.shapeProgram = linkShaderProgram(kShapeVs, kShapeFs, "", "ui layer");
     r.projLoc = glGetUniformLocation(r.shapeProgram, "uProj");
     r.texLoc = glGetUniformLocation(r.shapeProgram, "uTex");
-    r.copyProgram = linkProgram(kCopyVs, kCopyFs);
+    r.copyProgram = linkShaderProgram(kCopyVs, kCopyFs, "", "ui layer");
     r.layerLoc = glGetUniformLocation(r.copyProgram, "uLayer");
 
     glGenVertexArrays(1, &r.shapeVao);
