@@ -16,7 +16,9 @@ TEST(StoredPictures, ThePromotionVideoIsDrawnUpright) {
                               {.width = 64, .height = 48, .frames = 4, .split = true}));
     app::WindowOptions o;
     o.run.quiet = true;
-    o.frames = 150;  // the panel checks once a second for its prepared clip
+    // The panel checks once a second of game time for its prepared clip, which is read on a
+    // worker thread: ten checks leave a loaded machine room.
+    o.frames = 600;
     o.width = 1280;
     o.height = 720;
     engine::ScreenRect panel;
