@@ -14,6 +14,7 @@ class VantrelAdHandler_Vantrel : public engine::Behaviour {
     static VantrelAdHandler_Vantrel* Instance;
     // The picture is ready, or cannot be fetched (offline).
     bool isIntialized = false;
+    bool checkStarted = false;  // the picture's check runs once per run
 
     // Decides whether the picture must be downloaded (a resumable routine).
     engine::Routine Initialize();

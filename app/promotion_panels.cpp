@@ -6,6 +6,7 @@
 #include "ads/gif_ad_showing_handler.hpp"
 #include "ads/slider_menu_ad_handler.hpp"
 #include "ads/slider_view_vantrel.hpp"
+#include "ads/vantrel_ad_handler_vantrel.hpp"
 #include "engine/engine.hpp"
 #include "engine/json_file.hpp"
 #include "engine/ui.hpp"
@@ -71,6 +72,14 @@ void attachPromotionVideo(engine::GameObject* menuPage, const nlohmann::json& pr
         (server || !platform::NetworkReachability::IsReachable())) {
         loading->checkStarted = true;
         loading->startCoroutine(loading->DownloadGifAd());
+    }
+    // The menu promotion picture is checked the same way, once per run; what it fetches shows at
+    // the next start.
+    VantrelAdHandler_Vantrel* picture = VantrelAdHandler_Vantrel::Instance;
+    if (picture && hub && !picture->checkStarted &&
+        (server || !platform::NetworkReachability::IsReachable())) {
+        picture->checkStarted = true;
+        picture->startCoroutine(picture->Initialize());
     }
 }
 

@@ -240,6 +240,13 @@ void PluginManager::OnAdmobInitialized() {
     LoadNextScene();
 }
 void PluginManager::OnVantrelAdLoaded() {
+    // The picture may arrive after start-up has moved on; it is then kept for the next start,
+    // and the game is not reloaded under the player.
+    if (engine::SceneManager::activeScene().buildIndex != 0) {
+        spdlog::debug(
+            "hub: the menu promotion picture is ready after start-up; it shows next time");
+        return;
+    }
     LoadNextScene();
 }
 

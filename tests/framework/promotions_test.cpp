@@ -230,6 +230,32 @@ TEST(MenuAd, GoesOnIntoTheGameWhenThereIsNothingToShow) {
     }
 }
 
+// The menu picture is checked once the game is up; its answer must never reload the game.
+TEST(MenuPicture, AReadyPictureAfterStartUpLoadsNoScene) {
+    engine::Log::initConsole();
+    TempStore store;
+    engine::Runtime rt;
+    int gameLoads = 0;
+    engine::SceneManager::registerScene("BaseScene", [] {
+        engine::GameObject* f = engine::GameObject::create("Framework");
+        engine::dontDestroyOnLoad(f);
+        f->addComponent<MainThread>();
+        f->addComponent<ServerDataHandler>();
+        f->addComponent<PluginManager>()->NextScene = "";
+    });
+    engine::SceneManager::registerScene("GameScene", [&gameLoads] { ++gameLoads; });
+    engine::SceneManager::loadScene("BaseScene");
+    rt.step();
+    PluginManager::Instance->NextScene = "GameScene";
+    PluginManager::Instance->OnVantrelAdLoaded();  // during start-up it goes on into the game
+    rt.run(2);
+    ASSERT_EQ(engine::SceneManager::activeScene().name, "GameScene");
+    ASSERT_EQ(gameLoads, 1);
+    PluginManager::Instance->OnVantrelAdLoaded();  // a late answer, in the game
+    rt.run(2);
+    EXPECT_EQ(gameLoads, 1) << "the game was loaded again under the player";
+}
+
 // ---- the slider's cache ----
 
 TEST(SliderCache, GamesAreFetchedByTheirNamePartAndKeptByPosition) {
