@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "app/headless.hpp"
 #include "engine/ui.hpp"
 
 namespace {
@@ -34,18 +35,6 @@ struct Fnv {
     }
     void i(long long v) { bytes(&v, sizeof v); }
 };
-
-nlohmann::json storeValues() {
-    nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : engine::Prefs::store().all()) {
-        if (const auto* i = std::get_if<std::int32_t>(&value)) {
-            out[key] = *i;
-        } else {
-            out[key] = std::get<std::string>(value);
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -100,7 +89,7 @@ std::string ReplayRecorder::hex(std::uint64_t v, int digits) {
 ReplayRecorder::ReplayRecorder(std::uint32_t seed, int autoplay) {
     const engine::Vector2 screen = engine::UiSystem::screenSize();
     doc_ = {{"seed", seed},
-            {"prefs", storeValues()},
+            {"prefs", app::storeAsJson()},
             {"screen", {static_cast<int>(screen.x), static_cast<int>(screen.y)}},
             {"autoplay", autoplay}};
     engine::UiSystem::setPointerObserver(

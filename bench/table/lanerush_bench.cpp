@@ -100,16 +100,22 @@ struct ChildResult {
     long maxRssKiB = 0;
 };
 
-// Runs argv with extra environment entries, output to `log` (or /dev/null).
-ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                     const std::string& log = "/dev/null") {
-    ChildResult r;
+// Starts argv with this process's environment, less the variables named in `drop`, plus
+// `extra`; its output goes to `log`. Returns 0 when it could not start.
+pid_t spawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
+                 const std::string& log, const std::vector<std::string>& drop = {}) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
-    for (const auto& e : env) envStore.push_back(e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const bool dropped = std::any_of(drop.begin(), drop.end(), [&](const std::string& name) {
+            return entry.rfind(name + "=", 0) == 0;
+        });
+        if (!dropped) envStore.push_back(entry);
+    }
+    for (const auto& e : extra) envStore.push_back(e);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -118,10 +124,18 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
     posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     pid_t pid = 0;
-    const auto t0 = Clock::now();
     const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return r;
+    return rc == 0 ? pid : 0;
+}
+
+// Runs argv with extra environment entries, output to `log` (or /dev/null).
+ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                     const std::string& log = "/dev/null") {
+    ChildResult r;
+    const auto t0 = Clock::now();
+    const pid_t pid = spawnChild(argv, env, log);
+    if (pid == 0) return r;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -488,32 +502,19 @@ std::optional<long> windowedRssKiB(const Options& o, double seconds, std::string
     TempFolder data;
     std::vector<std::string> argv = {o.lanerush, "--quiet", "--data-dir",
                                      (data.path / "data").string()};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
     // The window goes to the display, not to the offscreen driver this process may have
-    // chosen for its own drawing.
-    std::vector<std::string> envStore = {"SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) envStore.emplace_back(*e);
-    for (const auto& e : env) envStore.push_back(e);
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t game = 0;
+    // chosen for its own drawing, and it plays no sound.
+    std::vector<std::string> extra = {"SDL_AUDIODRIVER=dummy"};
+    extra.insert(extra.end(), env.begin(), env.end());
     std::optional<long> rss;
-    if (posix_spawnp(&game, args[0], &fa, nullptr, args.data(), envp.data()) == 0) {
+    if (const pid_t game =
+            spawnChild(argv, extra, "/dev/null", {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER"})) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         int status = 0;
         if (waitpid(game, &status, WNOHANG) == 0) rss = rssOf(game);
         kill(game, SIGKILL);
         waitpid(game, &status, 0);
     }
-    posix_spawn_file_actions_destroy(&fa);
     if (xvfb) {
         kill(xvfb, SIGTERM);
         int status = 0;
