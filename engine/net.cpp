@@ -12,6 +12,7 @@
 
 #include "engine/app.hpp"
 #include "engine/atomic_file.hpp"
+#include "engine/shared_library.hpp"
 
 namespace engine::net {
 
@@ -19,9 +20,46 @@ namespace {
 
 std::atomic<bool> gOffline{false};
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, opened and set up by the first transfer: a run that fetches nothing (offline, or
+// with no server address set) does not load it and its TLS libraries. `error` says why it
+// could not be had.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    bool ready = false;
+    std::string error;
+};
+
+const Curl& curl() {
+    static const Curl loaded = [] {
+        Curl c;
+        // The library's file name has kept its number through every version of its API.
+        static SharedLibrary library("libcurl.so.4");
+        c.ready = library.bind(c.global_init, "curl_global_init") &&
+                  library.bind(c.easy_init, "curl_easy_init") &&
+                  library.bind(c.easy_setopt, "curl_easy_setopt") &&
+                  library.bind(c.easy_perform, "curl_easy_perform") &&
+                  library.bind(c.easy_getinfo, "curl_easy_getinfo") &&
+                  library.bind(c.easy_cleanup, "curl_easy_cleanup") &&
+                  library.bind(c.easy_strerror, "curl_easy_strerror") &&
+                  library.bind(c.slist_append, "curl_slist_append") &&
+                  library.bind(c.slist_free_all, "curl_slist_free_all");
+        if (!c.ready) {
+            c.error = "the network library cannot be loaded (" + library.error() + ")";
+        } else if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            c.ready = false;
+            c.error = "the network library cannot be set up";
+        }
+        return c;
+    }();
+    return loaded;
 }
 
 // The workers of the running transfers; finished ones are joined when the next one starts.
@@ -106,47 +144,48 @@ struct Transfer {
     }
 
     static void run(Request& r) {
-        CURL* curl = curl_easy_init();
+        const Curl& api = engine::net::curl();
+        CURL* curl = api.easy_init();
         if (!curl) {
             finish(r, true, "cannot create a transfer");
             return;
         }
         char errbuf[CURL_ERROR_SIZE] = {0};
-        curl_easy_setopt(curl, CURLOPT_URL, r.url_.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, r.limits_.maxRedirects);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits_.connectTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits_.totalTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, r.limits_.lowSpeedBytesPerSecond);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, r.limits_.lowSpeedSeconds);
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(r.limits_.maxBodyBytes));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &r);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "LaneRush");
+        api.easy_setopt(curl, CURLOPT_URL, r.url_.c_str());
+        api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        api.easy_setopt(curl, CURLOPT_MAXREDIRS, r.limits_.maxRedirects);
+        api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits_.connectTimeoutMs);
+        api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits_.totalTimeoutMs);
+        api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, r.limits_.lowSpeedBytesPerSecond);
+        api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, r.limits_.lowSpeedSeconds);
+        api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                        static_cast<curl_off_t>(r.limits_.maxBodyBytes));
+        api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        api.easy_setopt(curl, CURLOPT_WRITEDATA, &r);
+        api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        api.easy_setopt(curl, CURLOPT_XFERINFODATA, &r);
+        api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+        api.easy_setopt(curl, CURLOPT_USERAGENT, "LaneRush");
         curl_slist* headers = nullptr;
-        for (const auto& h : r.headers_) headers = curl_slist_append(headers, h.c_str());
-        if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        for (const auto& h : r.headers_) headers = api.slist_append(headers, h.c_str());
+        if (headers) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         if (r.post_) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.postBody_.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(r.postBody_.size()));
+            api.easy_setopt(curl, CURLOPT_POSTFIELDS, r.postBody_.data());
+            api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                            static_cast<curl_off_t>(r.postBody_.size()));
         }
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_slist_free_all(headers);
+        const CURLcode rc = api.easy_perform(curl);
+        api.slist_free_all(headers);
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
+        api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api.easy_cleanup(curl);
         r.status_ = status;
         if (rc != CURLE_OK) {
-            if (r.error_.empty()) r.error_ = *errbuf ? errbuf : curl_easy_strerror(rc);
+            if (r.error_.empty()) r.error_ = *errbuf ? errbuf : api.easy_strerror(rc);
             if (r.cancel_.load()) r.error_ = "cancelled";
             r.body_.clear();
             finish(r, true, {});
@@ -226,7 +265,10 @@ struct Transfer {
             finish(*r, true, "only http and https addresses are fetched: '" + r->url_ + "'");
             return r;
         }
-        globalInit();
+        if (!curl().ready) {
+            finish(*r, true, curl().error);
+            return r;
+        }
         workers().start(r, [r] { run(*r); });
         return r;
     }

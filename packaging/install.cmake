@@ -22,8 +22,16 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY lanerush)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# dpkg-shlibdeps names the Debian packages of the libraries the program is linked against.
+# dpkg-shlibdeps names the Debian packages of the libraries the program is linked against;
+# FFmpeg's and libcurl's are opened on first use, so their packages are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(lr_opened "")
+foreach(lib avformat avcodec swscale avutil)
+  string(REGEX MATCH "^[0-9]+" lr_major "${FFMPEG_lib${lib}_VERSION}")
+  list(APPEND lr_opened "lib${lib}${lr_major}")
+endforeach()
+list(APPEND lr_opened libcurl4)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${lr_opened}")
 include(CPack)
 
 # Installs into a temporary prefix and plays one headless level from there.
