@@ -274,12 +274,14 @@ class Behaviour : public Component {
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const;
 
-    // Lifecycle messages, overridden by game components.
+    // Lifecycle messages, overridden by game components. The empty Update and LateUpdate mark
+    // the behaviour at their first call, and the frame loop passes it over from then on (an
+    // override never calls them).
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    virtual void Update() { ownUpdate_ = false; }
+    virtual void LateUpdate() { ownLateUpdate_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& other) { (void)other; }
@@ -332,6 +334,8 @@ class Behaviour : public Component {
     bool started_ = false;
     bool enabledNotified_ = false;  // OnEnable sent without a matching OnDisable yet
     bool startQueued_ = false;
+    bool ownUpdate_ = true;  // false once the empty Update ran: the class has none of its own
+    bool ownLateUpdate_ = true;
     std::vector<NamedCall> calls_;
 };
 

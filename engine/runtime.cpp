@@ -482,12 +482,13 @@ void Runtime::step() {
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->isActiveAndEnabled()) guarded(b, "Update", [b] { b->Update(); });
+        if (b && b->ownUpdate_ && b->started_ && b->isActiveAndEnabled())
+            guarded(b, "Update", [b] { b->Update(); });
     }
     n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->isActiveAndEnabled())
+        if (b && b->ownLateUpdate_ && b->started_ && b->isActiveAndEnabled())
             guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
     }
     endOfFrame();

@@ -43,6 +43,35 @@ TEST_F(LifecycleTest, FirstFramesRunStartThenUpdateAndLateUpdateInCreationOrder)
                            "b.LateUpdate"}));
 }
 
+// The loop passes over a behaviour once its class turned out to have no Update (or no
+// LateUpdate) of its own; the other message keeps coming, to every instance of a class with it.
+struct OnlyUpdate : engine::Behaviour {
+    explicit OnlyUpdate(Log* l) : log(l) {}
+    void Update() override { log->push_back("Update"); }
+    Log* log;
+};
+struct Neither : engine::Behaviour {};
+struct OnlyLateUpdate : engine::Behaviour {
+    explicit OnlyLateUpdate(Log* l) : log(l) {}
+    void LateUpdate() override { log->push_back("LateUpdate"); }
+    Log* log;
+};
+
+TEST_F(LifecycleTest, ABehaviourWithOnlyOneOfUpdateAndLateUpdateGetsItEveryFrame) {
+    auto* go = engine::GameObject::create("o");
+    go->addComponent<OnlyLateUpdate>(&log);
+    go->addComponent<OnlyUpdate>(&log);
+    go->addComponent<Neither>();
+    for (int frame = 0; frame < 3; ++frame) {
+        rt.step();
+        EXPECT_EQ(take(), (Log{"Update", "LateUpdate"})) << "frame " << frame;
+    }
+    // A later instance of the class starts out called, like the first.
+    go->addComponent<OnlyUpdate>(&log);
+    rt.run(2);
+    EXPECT_EQ(take(), (Log{"Update", "Update", "LateUpdate", "Update", "Update", "LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, InactiveObjectWakesWhenFirstActivated) {
     auto* go = engine::GameObject::create("s");
     go->setActive(false);
