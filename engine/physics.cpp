@@ -339,10 +339,23 @@ Vector3 Rigidbody::angularVelocity() const {
 
 // ---- PhysicsWorld ----
 
+// Bullet's pools of contact manifolds and collision algorithms hold 4096 of each by default,
+// 4.4 MB whose pages are all written when the pools' free lists are set up. A race has at most
+// a few dozen overlapping pairs and under ten manifolds at once (4 levels, with crashes); past
+// the pool Bullet takes further ones from the heap, with the same results.
+namespace {
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
     using Pair = std::pair<ObjectId, ObjectId>;  // collider ids, smaller first
 
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     TriggerDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
