@@ -329,9 +329,15 @@ void UiRenderer::loadFonts() {
 void UiRenderer::addFonts(ImFontAtlas& atlas) {
     gFonts = Fonts{};
     if (atlas.Fonts.empty()) atlas.AddFontDefault();  // the inspector keeps its own font
+    // The texture is as tall as the glyphs need, not the next power of two (2048x1442 instead
+    // of 2048x2048); the glyphs sit on the same texels, so texts look the same.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+    // Each font's glyph lookup table runs to the highest code point it has, so the ranges stop
+    // at what the game's texts use: Devanagari Extended (U+A8E0-U+A8FF, Vedic signs) made each
+    // of the ten tables 4x longer (2.7 MB in all instead of 0.7 MB) for signs no text has.
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190,
                                      0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
-    static const ImWchar devanagari[] = {0x0900, 0x097F, 0x200C, 0x200D, 0xA8E0, 0xA8FF, 0};
+    static const ImWchar devanagari[] = {0x0900, 0x097F, 0x200C, 0x200D, 0};
     auto load = [&](const char* path, const char* fallback, auto& set) {
         if (!std::filesystem::exists(path)) {
             spdlog::warn("ui font '{}' is missing; texts use the built-in font", path);

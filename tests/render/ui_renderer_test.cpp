@@ -4,12 +4,58 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "engine/runtime.hpp"
 #include "engine/ui.hpp"
 #include "tests/render/ui_gl_context.hpp"
 
 namespace {
+
+// Every character of the game's own texts (the language table and the other documents under
+// assets/ that hold texts), so narrowing the fonts' code point ranges cannot drop one unseen.
+std::set<unsigned> textCharacters() {
+    std::set<unsigned> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(LANERUSH_ASSET_DIR)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".tsv" && ext != ".json" && ext != ".txt") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (const char *p = s.data(), *end = s.data() + s.size(); p < end;) {
+            unsigned c = 0;
+            p += std::max(1, ImTextCharFromUtf8(&c, p, end));
+            if (c >= 0x20) out.insert(c);
+        }
+    }
+    return out;
+}
+
+TEST(UiFontsTest, EveryCharacterOfTheGameTextsHasAGlyphInEachUiFont) {
+    ImFontAtlas atlas;
+    render::UiRenderer::addFonts(atlas);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    const std::set<unsigned> characters = textCharacters();
+    ASSERT_TRUE(characters.count(0x0915)) << "no Hindi text read under " << LANERUSH_ASSET_DIR;
+    ASSERT_GT(atlas.Fonts.Size, 1) << "the UI fonts did not load";
+    for (int f = 1; f < atlas.Fonts.Size; ++f) {
+        const ImFont* font = atlas.Fonts[f];
+        std::string missing;
+        for (unsigned c : characters)
+            if (!font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+                missing += " U+" + (std::stringstream() << std::hex << c).str();
+        EXPECT_TRUE(missing.empty())
+            << "font " << f << " (" << font->FontSize << " px) lacks" << missing;
+    }
+}
 
 using engine::GameObject;
 using engine::Image;
