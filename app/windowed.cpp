@@ -1,9 +1,9 @@
 #include "app/windowed.hpp"
 
 #include <SDL.h>
-#include <malloc.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -137,6 +137,13 @@ void GameSession::step() {
 }
 
 bool runWindowed(const WindowOptions& o, std::string& error) {
+    // Fixed thresholds: blocks of 128 KiB and more (meshes built for upload, decoded pictures,
+    // the driver's buffers) get pages of their own, which go back to the system when freed. By
+    // default the threshold rises to the largest block freed so far, later big blocks land in
+    // the heap, and the holes they leave stay resident. Up to 4 MiB free at the heap's top is
+    // kept, so a frame's temporaries do not move the heap's end every frame.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     render::Window window;
     render::WindowSettings ws;
     ws.width = o.width;
@@ -202,6 +209,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     } removeInput{session, input};
     SceneReadiness readiness(kBaseScene);
     bool drawnGame = false;  // a picture of a built scene is on the screen
+    int gameFrames = 0;      // pictures of built scenes drawn
 
     const double fixed = engine::Time::fixedDeltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -323,6 +331,9 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             malloc_trim(0);
         }
         drawnGame = true;
+        // The first frames compile the driver's shader variants and upload the scene; what
+        // they freed inside the heap goes back once they are over.
+        if (++gameFrames == 120) malloc_trim(0);
         const float alpha = static_cast<float>(accumulator / fixed);
         renderer.draw(w, h, &session->history(), alpha,
                       engine::Time::unscaledTime() + alpha * static_cast<float>(fixed));

@@ -37,6 +37,10 @@ GLuint linkShaderProgram(const char* vs, const char* fs, const char* fsDefines, 
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         spdlog::error("{}: shader program does not link: {}", who, log);
     }
+    // A stage still attached is only marked for deletion and keeps its compiled form for as
+    // long as the program lives; detached, it goes now.
+    glDetachShader(p, a);
+    glDetachShader(p, b);
     glDeleteShader(a);
     glDeleteShader(b);
     return p;
