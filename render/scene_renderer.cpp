@@ -18,6 +18,7 @@
 #include "render/detail_mesh.hpp"
 #include "render/mesh_builder.hpp"
 #include "render/models.hpp"
+#include "render/packed_vertex.hpp"
 #include "render/pose_history.hpp"
 #include "render/shader_program.hpp"
 #include "render/surface_textures.hpp"
@@ -330,11 +331,6 @@ void setFloatAttributes(GLuint first, std::initializer_list<GLint> sizes, GLsize
     }
 }
 
-// Position, normal, colour, slot and glow, uv.
-void setVertexLayout() {
-    setFloatAttributes(0, {3, 3, 3, 2, 2}, sizeof(Vertex));
-}
-
 // Uploads geometry; with chunkTriangles > 0 the index range is split into pieces with bounds.
 GpuMesh upload(const MeshData& data, int chunkTriangles = 0) {
     GpuMesh m;
@@ -343,14 +339,15 @@ GpuMesh upload(const MeshData& data, int chunkTriangles = 0) {
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
+    const std::vector<PackedVertex> packed = packVertices(data.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
+                 packed.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &m.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
-    setVertexLayout();
+    setPackedVertexLayout();
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
     Vector3 lo = data.boundsMin(), hi = data.boundsMax();
