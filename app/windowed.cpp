@@ -44,6 +44,11 @@ constexpr size_t kKeptReplays = 5;
 // Most steps run for one drawn frame; a longer stall is dropped rather than caught up.
 constexpr int kMaxStepsPerFrame = 5;
 
+// Steps that may run ahead of the clock before the first scene of the game is drawn: start-up
+// takes its few steps back to back instead of one per 1/60 s, and the game's clock starts at most
+// this many steps ahead of the wall clock.
+constexpr int kLoadingLead = 8;
+
 render::UiRenderer::Project projector(const render::SceneRenderer& r) {
     return [&r](engine::Vector3 world, engine::Vector2& px) { return r.project(world, px); };
 }
@@ -156,6 +161,10 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     // The first picture goes up before anything of the game is built.
     int w = 0, h = 0;
     window.drawableSize(w, h);
+    // Window events SDL has seen up to here (the first exposure among them) are answered by
+    // this picture.
+    SDL_PumpEvents();
+    const Uint32 loadingDrawnAt = SDL_GetTicks();
     window.beginImGuiFrame();
     drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h);
     window.endImGuiFrame();
@@ -210,6 +219,8 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     SceneReadiness readiness(kBaseScene);
     bool drawnGame = false;  // a picture of a built scene is on the screen
     int gameFrames = 0;      // pictures of built scenes drawn
+    bool exposed = false;    // the window lost its picture (drawn again while loading)
+    int loadingLead = kLoadingLead;
 
     const double fixed = engine::Time::fixedDeltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -244,7 +255,11 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                     break;
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_CLOSE) closeWindow();
+                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED &&
+                        SDL_TICKS_PASSED(ev.window.timestamp, loadingDrawnAt))
+                        exposed = true;
                     if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        exposed = true;
                         window.drawableSize(w, h);
                         engine::UiSystem::setScreenSize(w, h);
                         updateSizes();
@@ -278,6 +293,10 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         accumulator += std::min(0.25, static_cast<double>(now - last) / freq);
         timings.frameMs = static_cast<float>(static_cast<double>(now - last) / freq * 1000.0);
         last = now;
+        if (!drawnGame && loadingLead > 0 && accumulator < fixed) {
+            accumulator = fixed;
+            --loadingLead;
+        }
         int steps = 0;
         const Uint64 stepStart = SDL_GetPerformanceCounter();
         while (accumulator >= fixed && steps < kMaxStepsPerFrame) {
@@ -314,15 +333,17 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         }
         if (!readiness.ready()) {
             // A scene whose objects have not had their first frame is not drawn: the last
-            // picture stays up (or the loading picture, before the first one).
-            if (!drawnGame) {
+            // picture stays up (or the loading picture, before the first one, drawn again only
+            // when the window lost it).
+            if (!drawnGame && exposed) {
                 window.beginImGuiFrame();
                 drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h);
                 window.endImGuiFrame();
                 window.swap();
-            } else {
+            } else if (steps == 0) {
                 SDL_Delay(1);
             }
+            exposed = false;
             continue;
         }
         if (!drawnGame) {

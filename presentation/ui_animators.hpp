@@ -13,7 +13,7 @@
 //     {"object": "Menu/SettingsButton/Icon", "rotateMe": {"x": 0, "y": 0, "z": -1.5}},
 //     {"object": "InRace/Effects/Praise", "ApprecText": {}, "AutoHide": {"seconds": 1.2}},
 //     {"object": "Menu/Promo", "VideoPlayerScript": {"image": "Menu/Promo/Frame/Video",
-//      "clip": "promo", "texture": "...", "available": true, "prepareSeconds": 0.5}}
+//      "clip": "promo", "texture": "...", "available": true, "prepareSeconds": 0}}
 //   ]}
 //
 // Paths inside a component (anims, targets, image) are under the canvas root too. An entry
