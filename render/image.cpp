@@ -25,6 +25,29 @@ void Image::set(int x, int y, engine::Color c) {
     p[3] = byte(c.a);
 }
 
+std::vector<Image> mipLevels(Image base) {
+    std::vector<Image> levels;
+    levels.push_back(std::move(base));
+    while (levels.back().width > 1 || levels.back().height > 1) {
+        const Image& up = levels.back();
+        Image down(std::max(1, up.width / 2), std::max(1, up.height / 2));
+        for (int y = 0; y < down.height; ++y) {
+            const int y0 = std::min(2 * y, up.height - 1), y1 = std::min(2 * y + 1, up.height - 1);
+            for (int x = 0; x < down.width; ++x) {
+                const int x0 = std::min(2 * x, up.width - 1),
+                          x1 = std::min(2 * x + 1, up.width - 1);
+                const std::uint8_t *a = up.at(x0, y0), *b = up.at(x1, y0), *c = up.at(x0, y1),
+                                   *d = up.at(x1, y1);
+                std::uint8_t* out = down.at(x, y);
+                for (int k = 0; k < 4; ++k)
+                    out[k] = static_cast<std::uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+            }
+        }
+        levels.push_back(std::move(down));
+    }
+    return levels;
+}
+
 bool writePng(const std::filesystem::path& file, const Image& image) {
     if (image.empty()) {
         spdlog::error("screenshot: nothing to write to {}", file.string());

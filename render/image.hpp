@@ -24,6 +24,11 @@ struct Image {
     void set(int x, int y, engine::Color c);
 };
 
+// The levels of a mipmapped texture made from `base`: `base` first, then each level half the
+// size of the one above (never under one pixel), each pixel the rounded mean of the 2x2 pixels
+// above it (the last row or column repeated for an odd size), down to 1x1.
+std::vector<Image> mipLevels(Image base);
+
 // Writes the picture as a PNG; false (logged) when the file cannot be written.
 bool writePng(const std::filesystem::path& file, const Image& image);
 

@@ -84,7 +84,8 @@ Image makeRoadImage(int across, int along, const RoadLayout& layout) {
 }
 
 SurfaceImages SurfaceImages::make() {
-    return {makeRoadImage(256, 512), {makeGroundImage(256, 0), makeGroundImage(256, 1)}};
+    return {mipLevels(makeRoadImage(256, 512)),
+            {mipLevels(makeGroundImage(256, 0)), mipLevels(makeGroundImage(256, 1))}};
 }
 
 Image makeGroundImage(int size, int theme) {

@@ -21,11 +21,14 @@ Image makeRoadImage(int across, int along, const RoadLayout& layout = {});
 // A tileable ground picture for a theme: 0 grass, 1 sand.
 Image makeGroundImage(int size, int theme);
 
-// The road picture and both ground pictures the scene renderer draws with. Making them needs
-// no graphics context, so a window can have them made on another thread while it starts.
+// The road picture and both ground pictures the scene renderer draws with, each with its mipmap
+// levels (see mipLevels). Making them needs no graphics context, so a window can have them made
+// on another thread while it starts; the levels are made here rather than by the GL driver,
+// whose mipmap generation compiles shaders of its own at its first use (about 50 ms of a
+// software renderer's start-up).
 struct SurfaceImages {
-    Image road;
-    Image ground[2];
+    std::vector<Image> road;
+    std::vector<Image> ground[2];
     static SurfaceImages make();
 };
 

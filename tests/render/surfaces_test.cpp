@@ -1,6 +1,9 @@
 // The generated road picture: shoulders at both edges, solid edge lines, a dashed line
-// between each pair of lanes, plain asphalt elsewhere; and the two ground pictures.
+// between each pair of lanes, plain asphalt elsewhere; the two ground pictures; and the mipmap
+// levels made from such a picture.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "render/surface_textures.hpp"
 
@@ -71,4 +74,52 @@ TEST(RoadPicture, GroundPicturesDifferByTheme) {
     EXPECT_GT(g[1], g[0]) << "grass is green";
     EXPECT_GT(s[0], s[2]) << "sand is warm";
     EXPECT_GT(s[0], g[0]);
+}
+
+TEST(MipLevels, HalveDownToOnePixel) {
+    struct Case {
+        int w, h;
+        std::vector<std::pair<int, int>> sizes;  // after the base
+    };
+    const Case cases[] = {
+        {256,
+         512,
+         {{128, 256}, {64, 128}, {32, 64}, {16, 32}, {8, 16}, {4, 8}, {2, 4}, {1, 2}, {1, 1}}},
+        {5, 3, {{2, 1}, {1, 1}}},
+        {1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<render::Image> levels = render::mipLevels(render::Image(c.w, c.h));
+        ASSERT_EQ(levels.size(), c.sizes.size() + 1) << c.w << "x" << c.h;
+        EXPECT_EQ(levels[0].width, c.w);
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            EXPECT_EQ(levels[i + 1].width, c.sizes[i].first)
+                << c.w << "x" << c.h << " level " << i + 1;
+            EXPECT_EQ(levels[i + 1].height, c.sizes[i].second)
+                << c.w << "x" << c.h << " level " << i + 1;
+            EXPECT_EQ(levels[i + 1].rgba.size(),
+                      static_cast<size_t>(c.sizes[i].first) * c.sizes[i].second * 4);
+        }
+    }
+}
+
+TEST(MipLevels, EachPixelIsTheRoundedMeanOfTheFourAbove) {
+    // 3x2: the left pair of columns makes the first pixel; the odd third column is repeated.
+    render::Image base(3, 2);
+    const std::uint8_t values[2][3] = {{0, 255, 10}, {1, 255, 30}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            std::uint8_t* p = base.at(x, y);
+            p[0] = values[y][x];
+            p[1] = 255 - values[y][x];
+            p[2] = 7;
+            p[3] = 255;
+        }
+    const std::vector<render::Image> levels = render::mipLevels(base);
+    ASSERT_EQ(levels.size(), 2u);
+    const std::uint8_t* p = levels[1].at(0, 0);
+    EXPECT_EQ(p[0], 128);  // (0 + 255 + 1 + 255 + 2) / 4, rounded to nearest
+    EXPECT_EQ(p[1], 127);  // (255 + 0 + 254 + 0 + 2) / 4
+    EXPECT_EQ(p[2], 7);
+    EXPECT_EQ(p[3], 255);
 }
