@@ -380,6 +380,9 @@ MeshData roadsideStrips(const engine::Mesh& road) {
     MeshBuilder b(out);
     const size_t pairs = road.vertices.size() / 2;
     if (pairs < 2) return out;
+    // Seven quads a side at each step: the whole strip is allocated once, not grown.
+    out.vertices.reserve((pairs - 1) * 2 * 7 * 4);
+    out.indices.reserve((pairs - 1) * 2 * 7 * 6);
     const Color gravel{0.47f, 0.45f, 0.41f}, rail{0.78f, 0.8f, 0.83f}, post{0.55f, 0.57f, 0.6f};
     auto edge = [&](size_t k, int side) { return road.vertices[2 * k + (side < 0 ? 0 : 1)]; };
     auto outward = [&](size_t k, int side) {
