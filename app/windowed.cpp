@@ -141,6 +141,36 @@ void GameSession::step() {
     history_.capture(*runtime_);
 }
 
+namespace {
+
+// The game built and its start-up steps run, back to back, until its first scene is ready to
+// be drawn (at most kLoadingLead steps), so the window's first frame of the game can follow its
+// loading picture at once.
+struct StartedGame {
+    std::unique_ptr<GameSession> session;
+    std::unique_ptr<SceneReadiness> readiness;  // of the session's runtime
+    int steps = 0;
+
+    explicit StartedGame(const WindowOptions& o)
+        : session(std::make_unique<GameSession>(o)),
+          readiness(std::make_unique<SceneReadiness>(kBaseScene)) {
+        while (steps < kLoadingLead && !readiness->ready() &&
+               !engine::Application::isQuitRequested()) {
+            if (session->replayFrames() > 0 &&
+                engine::Time::frameCount() >= session->replayFrames())
+                break;
+            readiness->beforeStep();
+            session->step();
+            ++steps;
+        }
+    }
+    StartedGame(StartedGame&&) = default;
+    // The readiness watch leaves the runtime before the session ends it.
+    ~StartedGame() { readiness.reset(); }
+};
+
+}  // namespace
+
 bool runWindowed(const WindowOptions& o, std::string& error) {
     // Fixed thresholds: blocks of 128 KiB and more (meshes built for upload, decoded pictures,
     // the driver's buffers) get pages of their own, which go back to the system when freed. By
@@ -158,9 +188,19 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     auto surfaces = std::async(std::launch::async, render::SurfaceImages::make);
     if (!window.open(ws, error)) return false;
     spdlog::info("window: OpenGL renderer {}", window.glRenderer());
-    // The first picture goes up before anything of the game is built.
+    auto plugin = platform::NativeFunctionalities::settings();
+    plugin.copyToClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+    platform::NativeFunctionalities::configure(plugin);
+    WindowOptions played = o;
+    played.keepReplays = !o.run.replay;
     int w = 0, h = 0;
     window.drawableSize(w, h);
+    engine::UiSystem::setScreenSize(w, h);
+    // The game is built, and its start-up steps run, on another thread while this one shows
+    // the loading picture and builds the renderer: none of the game needs the window or the
+    // graphics context, and this thread takes the game over (at `starting.get()`) before it
+    // touches any of it.
+    auto starting = std::async(std::launch::async, [&played] { return StartedGame(played); });
     // Window events SDL has seen up to here (the first exposure among them) are answered by
     // this picture.
     SDL_PumpEvents();
@@ -170,12 +210,6 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     window.endImGuiFrame();
     window.swap();
 
-    auto plugin = platform::NativeFunctionalities::settings();
-    plugin.copyToClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
-    platform::NativeFunctionalities::configure(plugin);
-    WindowOptions played = o;
-    played.keepReplays = !o.run.replay;
-    auto session = std::make_unique<GameSession>(played);
     render::SceneRenderer renderer(surfaces.get());
     // The screen UI, redrawn tile by tile where it changed.
     render::UiLayer uiLayer;
@@ -184,6 +218,9 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     engine::AudioMixer mixer;
     mixer.open((GameContent::defaultFolder() / "sounds").string());
 
+    StartedGame started = starting.get();
+    std::unique_ptr<GameSession> session = std::move(started.session);
+    SceneReadiness& readiness = *started.readiness;
     std::vector<SDL_GameController*> pads;
     engine::Input::setVibrator([&pads] {
         for (SDL_GameController* p : pads) SDL_GameControllerRumble(p, 0x5000, 0xa000, 150);
@@ -216,11 +253,10 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             if (s) s->runtime().removeSystem(&r);
         }
     } removeInput{session, input};
-    SceneReadiness readiness(kBaseScene);
     bool drawnGame = false;  // a picture of a built scene is on the screen
     int gameFrames = 0;      // pictures of built scenes drawn
     bool exposed = false;    // the window lost its picture (drawn again while loading)
-    int loadingLead = kLoadingLead;
+    int loadingLead = kLoadingLead - started.steps;
 
     const double fixed = engine::Time::fixedDeltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -293,7 +329,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         accumulator += std::min(0.25, static_cast<double>(now - last) / freq);
         timings.frameMs = static_cast<float>(static_cast<double>(now - last) / freq * 1000.0);
         last = now;
-        if (!drawnGame && loadingLead > 0 && accumulator < fixed) {
+        if (!drawnGame && loadingLead > 0 && accumulator < fixed && !readiness.ready()) {
             accumulator = fixed;
             --loadingLead;
         }
