@@ -147,7 +147,6 @@ class ShapeCache {
         auto made = std::make_shared<BoxShapes>();
         made->box = std::make_unique<btBoxShape>(half);
         made->box->setMargin(margin);
-        made->box->initializePolyhedralFeatures();
         made->compound = std::make_unique<btCompoundShape>(false, 1);
         btTransform local = btTransform::getIdentity();
         local.setOrigin(offset);
@@ -303,6 +302,34 @@ class TriggerDispatcher : public btCollisionDispatcher {
     }
 };
 
+// Bullet's world, but for the velocities of kinematic bodies: Bullet works them out from each
+// step's motion for the solver, which has work only with a dynamic body in the world. Until
+// one is there, a kinematic body just keeps its pose as the start of its next motion, as
+// Bullet's own pass leaves it, so the step that brings a dynamic body in works out the same
+// velocities as if they had been kept all along (the road and the traffic are kinematic; only
+// a crash throws dynamic bodies).
+class World : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  protected:
+    void saveKinematicState(btScalar timeStep) override {
+        const btCollisionObjectArray& objects = getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) {
+            if (!objects[i]->isStaticOrKinematicObject()) {
+                btDiscreteDynamicsWorld::saveKinematicState(timeStep);
+                return;
+            }
+        }
+        if (timeStep == btScalar(0)) return;
+        for (int i = 0; i < objects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(objects[i]);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->setInterpolationWorldTransform(body->getWorldTransform());
+        }
+    }
+};
+
 }  // namespace
 
 // ---- Collider and Rigidbody ----
@@ -359,7 +386,7 @@ struct PhysicsWorld::Impl {
     TriggerDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    World world{&dispatcher, &broadphase, &solver, &config};
 
     // Every box and mesh collider attached to an object, by collider id (ids only grow, so
     // this is also the order they were added in). Those whose object is active and that are

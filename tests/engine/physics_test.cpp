@@ -371,6 +371,28 @@ TEST_F(PhysicsTest, RigidBodyAddedOrDestroyedLaterIsSeen) {
     EXPECT_EQ(c->transform().position(), stopped) << "without its rigid body it falls no more";
 }
 
+// A kinematic body that moved for a long time with no dynamic body about still meets the first
+// one at its own speed: it is not credited with the whole way it came since it was made.
+TEST_F(PhysicsTest, AKinematicBodyPushesTheFirstDynamicOneAtItsOwnSpeed) {
+    constexpr float kStep = 0.05f;  // 3 units a second
+    BoxCollider* pusher = box("pusher", {0, 5, 0}, false);
+    pusher->gameObject()->addComponent<Rigidbody>()->setKinematic(true);
+    float x = 0;
+    for (int i = 0; i < 120; ++i) {
+        x += kStep;
+        pusher->transform().setPosition({x, 5, 0});
+        rt.step();
+    }
+    Rigidbody* pushed = dynamicBox({x + kStep + 0.98f, 5, 0}, /*gravity=*/false);
+    for (int i = 0; i < 5; ++i) {
+        x += kStep;
+        pusher->transform().setPosition({x, 5, 0});
+        rt.step();
+    }
+    EXPECT_GT(pushed->velocity().x, 0.5f * kStep / kDt);
+    EXPECT_LT(pushed->velocity().x, 2.0f * kStep / kDt);
+}
+
 TEST_F(PhysicsTest, MovingADynamicBodyByHandTeleportsIt) {
     Rigidbody* rb = dynamicBox({0, 10, 0}, false);
     rb->setVelocity({0, 0, 3});
