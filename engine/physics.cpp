@@ -396,6 +396,7 @@ struct PhysicsWorld::Impl {
         Collider* collider = nullptr;
         GameObject* object = nullptr;
         Body::Kind kind = Body::Kind::Box;
+        bool alone = true;  // the only registered collider of its object
         std::unique_ptr<Body> body;
     };
     std::vector<Registered> registry;
@@ -480,6 +481,12 @@ struct PhysicsWorld::Impl {
         auto& siblings = byObject[c->gameObject()->instanceId()];
         siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), c->instanceId()),
                         c->instanceId());
+        markAlone(siblings);
+    }
+
+    void markAlone(const std::vector<ObjectId>& siblings) {
+        for (ObjectId id : siblings)
+            if (Registered* s = find(id)) s->alone = siblings.size() == 1;
     }
 
     void remove(ObjectId colliderId) {
@@ -487,11 +494,15 @@ struct PhysicsWorld::Impl {
         if (!r) return;
         if (r->body) detach(*r->body);
         auto list = byObject.find(r->object->instanceId());
+        registry.erase(registry.begin() + (r - registry.data()));
         if (list != byObject.end()) {
             std::erase(list->second, colliderId);
-            if (list->second.empty()) byObject.erase(list);
+            if (list->second.empty()) {
+                byObject.erase(list);
+            } else {
+                markAlone(list->second);
+            }
         }
-        registry.erase(registry.begin() + (r - registry.data()));
     }
 
     // Whether the collider takes part this step.
@@ -502,6 +513,7 @@ struct PhysicsWorld::Impl {
     }
     // The first collider of an object that takes part is the one its rigid body simulates.
     bool firstWanted(const Registered& r) {
+        if (r.alone) return true;
         auto list = byObject.find(r.object->instanceId());
         if (list == byObject.end() || list->second.size() == 1) return true;
         for (ObjectId id : list->second) {

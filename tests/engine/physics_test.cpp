@@ -234,6 +234,45 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsRestTest,
                                            RestCase{"ScaledCentre", {0, 0.5f, 0}, {2, 2, 2}, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A rigid body simulates the first of its object's colliders that takes part; the others follow
+// the object. It rests on the small box while that one is there, on the big one without it.
+TEST(PhysicsPrimary, TheFirstColliderThatTakesPartIsTheSimulatedOne) {
+    enum class Small { Kept, Disabled, Removed, AddedAfter };
+    const struct {
+        const char* name;
+        Small small;
+        float restY;
+    } cases[] = {
+        {"both", Small::Kept, 0.5f},
+        {"small one disabled", Small::Disabled, 1.5f},
+        {"small one removed", Small::Removed, 1.5f},
+        {"small one added after the big one", Small::AddedAfter, 1.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Runtime runtime;
+        engine::PhysicsWorld world{runtime};
+        GameObject* floor = GameObject::create("floor");
+        auto* mf = floor->addComponent<engine::MeshFilter>();
+        mf->mesh.vertices = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}};
+        mf->mesh.triangles = {0, 1, 2, 0, 2, 3};
+        floor->addComponent<engine::MeshCollider>();
+        GameObject* o = GameObject::create("body");
+        o->transform().setPosition({0, 4, 0});
+        BoxCollider* small = nullptr;
+        if (c.small != Small::AddedAfter) small = o->addComponent<BoxCollider>();
+        o->addComponent<BoxCollider>()->size = {3, 3, 3};
+        if (c.small == Small::AddedAfter) small = o->addComponent<BoxCollider>();
+        auto* rb = o->addComponent<Rigidbody>();
+        rb->setKinematic(false);
+        runtime.step();
+        if (c.small == Small::Disabled) small->enabled = false;
+        if (c.small == Small::Removed) engine::destroy(small);
+        runtime.run(240);
+        EXPECT_NEAR(o->transform().position().y, c.restY, 0.05f);
+    }
+}
+
 TEST_F(PhysicsTest, RebuiltRoadMeshIsTheOneBodiesLandOn) {
     GameObject* floor = floorQuad();
     Rigidbody* rb = dynamicBox({0, 6, 0});
