@@ -280,8 +280,14 @@ class Behaviour : public Component {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() { ownUpdate_ = false; }
-    virtual void LateUpdate() { ownLateUpdate_ = false; }
+    virtual void Update() {
+        ownUpdate_ = false;
+        ++ownMessagesLost_;
+    }
+    virtual void LateUpdate() {
+        ownLateUpdate_ = false;
+        ++ownMessagesLost_;
+    }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& other) { (void)other; }
@@ -336,6 +342,9 @@ class Behaviour : public Component {
     bool startQueued_ = false;
     bool ownUpdate_ = true;  // false once the empty Update ran: the class has none of its own
     bool ownLateUpdate_ = true;
+    // Counts the behaviours found to have no Update or LateUpdate of their own, so the frame
+    // loop knows when its lists of those that do are out of date (main thread only).
+    static inline std::uint64_t ownMessagesLost_ = 0;
     std::vector<NamedCall> calls_;
 };
 

@@ -370,6 +370,7 @@ void Runtime::registerComponent(Component* c) {
     if (!c->isBehaviour()) return;
     auto* b = static_cast<Behaviour*>(c);
     behaviours_.push_back(b);
+    behavioursChanged_ = true;
     if (!building_ && b->gameObject()->activeInHierarchy()) enableBehaviour(b);
 }
 
@@ -479,20 +480,30 @@ void Runtime::step() {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->step(deltaTime_);
     runInvocations();
     runRoutines();
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->ownUpdate_ && b->started_ && b->isActiveAndEnabled())
+    // Behaviours added while a pass runs have not started: neither pass would call them.
+    refreshMessageLists();
+    for (Behaviour* b : updating_)
+        if (b->ownUpdate_ && b->started_ && b->isActiveAndEnabled())
             guarded(b, "Update", [b] { b->Update(); });
-    }
-    n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->ownLateUpdate_ && b->started_ && b->isActiveAndEnabled())
+    refreshMessageLists();
+    for (Behaviour* b : lateUpdating_)
+        if (b->ownLateUpdate_ && b->started_ && b->isActiveAndEnabled())
             guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
-    }
     endOfFrame();
     inFrame_ = false;
+}
+
+void Runtime::refreshMessageLists() {
+    if (!behavioursChanged_ && listsMadeAt_ == Behaviour::ownMessagesLost_) return;
+    updating_.clear();
+    lateUpdating_.clear();
+    for (Behaviour* b : behaviours_) {
+        if (!b) continue;
+        if (b->ownUpdate_) updating_.push_back(b);
+        if (b->ownLateUpdate_) lateUpdating_.push_back(b);
+    }
+    behavioursChanged_ = false;
+    listsMadeAt_ = Behaviour::ownMessagesLost_;
 }
 
 void Runtime::run(int frames) {
@@ -697,7 +708,8 @@ void Runtime::collectGarbage() {
         return true;
     });
     std::erase_if(invocations_, [this](const Invocation& i) { return !live_.count(i.targetId); });
-    std::erase_if(behaviours_, [this](Behaviour* b) { return !live_.count(b->instanceId()); });
+    if (std::erase_if(behaviours_, [this](Behaviour* b) { return !live_.count(b->instanceId()); }))
+        behavioursChanged_ = true;
     std::erase_if(pendingStart_, [this](Behaviour* b) { return !live_.count(b->instanceId()); });
     for (auto& o : objects_) {
         if (!o) continue;

@@ -282,6 +282,7 @@ class Runtime {
     void reportFault(Behaviour* b, const char* operation, const char* message);
 
     void runStarts();
+    void refreshMessageLists();
     void runInvocations();
     void runRoutines();
     void endOfFrame();
@@ -304,6 +305,11 @@ class Runtime {
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::unordered_map<ObjectId, Object*> live_;
     std::vector<Behaviour*> behaviours_;
+    // The behaviours in behaviours_' order that may have an Update (a LateUpdate) of their
+    // own; made again from it when it changed or one of them turned out to have none.
+    std::vector<Behaviour*> updating_, lateUpdating_;
+    bool behavioursChanged_ = true;
+    std::uint64_t listsMadeAt_ = 0;
     std::vector<Behaviour*> pendingStart_;
     std::vector<Invocation> invocations_;
     std::uint64_t invokeSeq_ = 0;
