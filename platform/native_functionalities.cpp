@@ -48,17 +48,44 @@ std::string architecture() {
 #endif
 }
 
-void setText(engine::GameObject* root, std::string_view path, const std::string& text) {
-    if (!root) return;
-    engine::Transform* t = root->transform().find(path);
-    if (auto* label = t ? t->gameObject()->getComponent<engine::Text>() : nullptr)
-        label->text = text;
+// The overlay's parts the per-frame refresh writes, by their paths under the overlay's root.
+enum OverlayPart : size_t {
+    kToast,
+    kToastText,
+    kLoading,
+    kLoadingTitle,
+    kLoadingMessage,
+    kAlert,
+    kAlertTitle,
+    kAlertMessage,
+    kAlertYes,
+    kAlertNo,
+    kWebView,
+    kWebViewAddress,
+    kOverlayParts
+};
+constexpr std::string_view kOverlayPaths[kOverlayParts] = {
+    "Toast",
+    "Toast/Text",
+    "Loading",
+    "Loading/Panel/Title",
+    "Loading/Panel/Message",
+    "Alert",
+    "Alert/Panel/Title",
+    "Alert/Panel/Message",
+    "Alert/Panel/Yes/Text",
+    "Alert/Panel/No/Text",
+    "WebView",
+    "WebView/Panel/Address",
+};
+
+void setText(engine::GameObject* part, const std::string& text) {
+    if (auto* label = part ? part->getComponent<engine::Text>() : nullptr)
+        if (label->text != text) label->text = text;
 }
 
-void setShown(engine::GameObject* root, std::string_view path, bool shown) {
-    if (!root) return;
-    if (engine::Transform* t = root->transform().find(path))
-        if (t->gameObject()->activeSelf() != shown) t->gameObject()->setActive(shown);
+void setShown(engine::GameObject* part, bool shown) {
+    if (part && part->activeSelf() != shown) part->setActive(shown);
 }
 
 }  // namespace
@@ -299,24 +326,32 @@ void NativeFunctionalities::buildOverlay() {
     refreshOverlay();
 }
 
-void NativeFunctionalities::refreshOverlay() {
+engine::GameObject* NativeFunctionalities::overlayPart(size_t part) {
+    parts_.resize(kOverlayParts);
+    if (engine::GameObject* kept = parts_[part].get()) return kept;
     engine::GameObject* root = host_.get();
-    if (!root) return;
+    engine::Transform* t = root ? root->transform().find(kOverlayPaths[part]) : nullptr;
+    parts_[part] = t ? t->gameObject() : nullptr;
+    return parts_[part].get();
+}
+
+void NativeFunctionalities::refreshOverlay() {
+    if (!host_.get()) return;
     const std::string toast = currentToast();
-    setShown(root, "Toast", !toast.empty());
-    setText(root, "Toast/Text", toast);
-    setShown(root, "Loading", loadingShown);
-    setText(root, "Loading/Panel/Title", loadingTitle);
-    setText(root, "Loading/Panel/Message", loadingMessage);
-    setShown(root, "Alert", alert.has_value());
+    setShown(overlayPart(kToast), !toast.empty());
+    setText(overlayPart(kToastText), toast);
+    setShown(overlayPart(kLoading), loadingShown);
+    setText(overlayPart(kLoadingTitle), loadingTitle);
+    setText(overlayPart(kLoadingMessage), loadingMessage);
+    setShown(overlayPart(kAlert), alert.has_value());
     if (alert) {
-        setText(root, "Alert/Panel/Title", alert->title);
-        setText(root, "Alert/Panel/Message", alert->message);
-        setText(root, "Alert/Panel/Yes/Text", alert->yes);
-        setText(root, "Alert/Panel/No/Text", alert->no);
+        setText(overlayPart(kAlertTitle), alert->title);
+        setText(overlayPart(kAlertMessage), alert->message);
+        setText(overlayPart(kAlertYes), alert->yes);
+        setText(overlayPart(kAlertNo), alert->no);
     }
-    setShown(root, "WebView", webViewShown);
-    setText(root, "WebView/Panel/Address", webViewUrl);
+    setShown(overlayPart(kWebView), webViewShown);
+    setText(overlayPart(kWebViewAddress), webViewUrl);
 }
 
 }  // namespace platform

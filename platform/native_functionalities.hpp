@@ -110,10 +110,14 @@ class NativeFunctionalities {
     void send(std::string method, std::string text);
     void showToast(std::string text);
     void buildOverlay();
+    // The overlay's part number `part` (see the .cpp), found by its path once and kept while
+    // it lives; null when the overlay has no such part.
+    engine::GameObject* overlayPart(size_t part);
 
     std::vector<Message> pending_;
     float toastUntil_ = -1;
     engine::Ref<engine::GameObject> host_;
+    std::vector<engine::Ref<engine::GameObject>> parts_;
 };
 
 }  // namespace platform
