@@ -60,7 +60,7 @@ class Reader {
     bool has(const char* key) { return raw(key) != nullptr; }
     const json* raw(const char* key) {
         seen_.push_back(key);
-        const auto it = obj_.find(key);
+        const auto it = obj_.find(std::string_view(key));
         return it == obj_.end() ? nullptr : &*it;
     }
     void boolean(const char* key, bool& out) {
