@@ -343,7 +343,7 @@ class Behaviour : public Component {
     bool ownUpdate_ = true;  // false once the empty Update ran: the class has none of its own
     bool ownLateUpdate_ = true;
     // Counts the behaviours found to have no Update or LateUpdate of their own, so the frame
-    // loop knows when its lists of those that do are out of date (main thread only).
+    // loop knows when its lists of those that do are out of date (the frame loop's thread).
     static inline std::uint64_t ownMessagesLost_ = 0;
     std::vector<NamedCall> calls_;
 };
