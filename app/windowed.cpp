@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 #include <malloc.h>
 #include <spdlog/spdlog.h>
@@ -394,6 +395,8 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         const float alpha = static_cast<float>(accumulator / fixed);
         renderer.draw(w, h, &session->history(), alpha,
                       engine::Time::unscaledTime() + alpha * static_cast<float>(fixed));
+        // The 3D view is rasterized on llvmpipe's threads while this one builds the UI.
+        glFlush();
         window.beginImGuiFrame();
         const auto project = projector(renderer);
         render::UiRenderer::draw(uiLayer.begin(), w, h, project);

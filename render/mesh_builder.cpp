@@ -66,6 +66,13 @@ void MeshBuilder::quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
     out_.indices.insert(out_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+void MeshBuilder::quadFacing(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 outward) {
+    if (Vector3::dot(Vector3::cross(b - a, c - a), outward) >= 0)
+        quad(a, b, c, d);
+    else
+        quad(a, d, c, b);
+}
+
 void MeshBuilder::boxMinMax(Vector3 lo, Vector3 hi) {
     box((lo + hi) * 0.5f, (hi - lo) * 0.5f);
 }
@@ -109,17 +116,19 @@ void MeshBuilder::profile(const std::vector<Vector2>& zy, float x0, float x1) {
             }
         }
     }
-    // Around the outline.
+    // Around the outline, each side facing away from the inside: to the outline's right when
+    // it runs anticlockwise (z right, y up), else to its left. (Which side the centroid lies
+    // on says nothing for a side of a dented outline, such as a bonnet below the windscreen.)
+    float twiceArea = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Vector2 p = zy[i], q = zy[(i + 1) % n];
+        twiceArea += p.x * q.y - q.x * p.y;
+    }
+    const float turn = twiceArea >= 0 ? 1.0f : -1.0f;
     for (size_t i = 0; i < n; ++i) {
         Vector2 p = zy[i], q = zy[(i + 1) % n];
         Vector3 a{x0, p.y, p.x}, b{x0, q.y, q.x}, c{x1, q.y, q.x}, d{x1, p.y, p.x};
-        Vector3 mid = (a + c) * 0.5f;
-        Vector3 n3 = Vector3::cross(b - a, c - a);
-        if (Vector3::dot(n3, mid - Vector3{mid.x, centroid.y, centroid.z}) >= 0) {
-            quad(a, b, c, d);
-        } else {
-            quad(a, d, c, b);
-        }
+        quadFacing(a, b, c, d, Vector3{0, -(q.x - p.x), q.y - p.y} * turn);
     }
 }
 

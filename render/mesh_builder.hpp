@@ -43,12 +43,15 @@ class MeshBuilder {
     // A flat quad a, b, c, d (in order around its edge); the normal follows the winding.
     void quad(engine::Vector3 a, engine::Vector3 b, engine::Vector3 c, engine::Vector3 d);
     void triangle(engine::Vector3 a, engine::Vector3 b, engine::Vector3 c);
+    // A flat quad wound so that its front faces `outward` (a mark on a face, seen from outside).
+    void quadFacing(engine::Vector3 a, engine::Vector3 b, engine::Vector3 c, engine::Vector3 d,
+                    engine::Vector3 outward);
     // An axis-aligned box from its centre and half extents, optionally turned about y.
     void box(engine::Vector3 center, engine::Vector3 half, float yawDegrees = 0);
     // A box between two corners.
     void boxMinMax(engine::Vector3 lo, engine::Vector3 hi);
-    // A convex side profile (points as (z, y), in order around the outline) extruded along x
-    // from x0 to x1.
+    // A side profile (points as (z, y), in order around the outline, either way round; convex,
+    // or at least seen whole from its centroid) extruded along x from x0 to x1.
     void profile(const std::vector<engine::Vector2>& zy, float x0, float x1);
     // A prism along an axis: `sides` faces, capped.
     void cylinder(engine::Vector3 a, engine::Vector3 b, float radius, int sides);

@@ -127,7 +127,7 @@ void cabinGlass(MeshBuilder& b, float halfW, float y0, float y1, float footRear,
         if (n.z < 0) n = -n;
         auto in = [&](Vector3 p, Vector3 c, float t) { return lerp(p, c, t) + n * e; };
         Vector3 c = (bl + br + tl + tr) * 0.25f;
-        b.quad(in(bl, c, 0.1f), in(br, c, 0.1f), in(tr, c, 0.1f), in(tl, c, 0.1f));
+        b.quadFacing(in(bl, c, 0.1f), in(br, c, 0.1f), in(tr, c, 0.1f), in(tl, c, 0.1f), n);
     }
     {
         Vector3 bl{-halfW, y0, footRear}, br{halfW, y0, footRear};
@@ -136,7 +136,7 @@ void cabinGlass(MeshBuilder& b, float halfW, float y0, float y1, float footRear,
         if (n.z > 0) n = -n;
         Vector3 c = (bl + br + tl + tr) * 0.25f;
         auto in = [&](Vector3 p, float t) { return lerp(p, c, t) + n * e; };
-        b.quad(in(bl, 0.12f), in(br, 0.12f), in(tr, 0.12f), in(tl, 0.12f));
+        b.quadFacing(in(bl, 0.12f), in(br, 0.12f), in(tr, 0.12f), in(tl, 0.12f), n);
     }
     for (float side : {-1.0f, 1.0f}) {
         Vector3 p0{side * halfW, y0, footRear}, p1{side * halfW, y0, footFront};
@@ -144,15 +144,15 @@ void cabinGlass(MeshBuilder& b, float halfW, float y0, float y1, float footRear,
         Vector3 c = (p0 + p1 + p2 + p3) * 0.25f;
         Vector3 out{side * e * 2, 0, 0};
         auto in = [&](Vector3 p, float t) { return lerp(p, c, t) + out; };
-        b.quad(in(p0, 0.14f), in(p1, 0.14f), in(p2, 0.14f), in(p3, 0.14f));
+        b.quadFacing(in(p0, 0.14f), in(p1, 0.14f), in(p2, 0.14f), in(p3, 0.14f), out);
         // The B pillar splits the side window.
         b.color(Color{0.1f, 0.1f, 0.11f}, Slot::Cabin);
         float zm = (footRear + footFront) * 0.5f + 0.1f;
         float zt = (roofRear + roofFront) * 0.5f + 0.05f;
-        b.quad(Vector3{side * halfW, y0, zm - 0.06f} + out * 1.5f,
-               Vector3{side * halfW, y0, zm + 0.06f} + out * 1.5f,
-               Vector3{side * topHalfW, y1, zt + 0.06f} + out * 1.5f,
-               Vector3{side * topHalfW, y1, zt - 0.06f} + out * 1.5f);
+        b.quadFacing(Vector3{side * halfW, y0, zm - 0.06f} + out * 1.5f,
+                     Vector3{side * halfW, y0, zm + 0.06f} + out * 1.5f,
+                     Vector3{side * topHalfW, y1, zt + 0.06f} + out * 1.5f,
+                     Vector3{side * topHalfW, y1, zt - 0.06f} + out * 1.5f, out);
         b.color(kDarkGlass, Slot::Glass);
     }
 }
@@ -179,8 +179,8 @@ void redCross(MeshBuilder& b, Vector3 at, Vector3 right, Vector3 up, Vector3 out
     b.color(rgb(0xffffff));
     auto q = [&](float x0, float y0, float x1, float y1, float k) {
         Vector3 o = at + out * k;
-        b.quad(o + right * x0 + up * y0, o + right * x1 + up * y0, o + right * x1 + up * y1,
-               o + right * x0 + up * y1);
+        b.quadFacing(o + right * x0 + up * y0, o + right * x1 + up * y0, o + right * x1 + up * y1,
+                     o + right * x0 + up * y1, out);
     };
     q(-s * 0.62f, -s * 0.62f, s * 0.62f, s * 0.62f, 1.0f);  // white square behind
     b.color(Color{0.85f, 0.1f, 0.14f}, Slot::Cabin);

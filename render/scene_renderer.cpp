@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -61,39 +62,46 @@ std::uint64_t roadKey(const engine::Mesh& mesh, bool withStrips) {
     return h;
 }
 
-const char* kMeshVs = R"(#version 330 core
+// Built twice: for one model drawn with its matrix, and with INSTANCED for the coins, each
+// placed and turned by its instance data. llvmpipe shades both sides of a branch for every
+// vertex, so the coins' turn is not paid by every vertex of every model.
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColor;
 layout(location = 3) in vec2 aSlotEmit;
 layout(location = 4) in vec2 aUv;
+uniform mat4 uViewProj;
+#ifdef INSTANCED
 layout(location = 5) in vec4 iPosSize;
 layout(location = 6) in vec4 iColor;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform int uInstanced;
 uniform float uSpin;
+#else
+uniform mat4 uModel;
+#endif
+// A triangle's corners share their normal, colour, slot and glow (the models are flat
+// shaded), so these are not interpolated across it.
 out vec3 vWorld;
-out vec3 vNormal;
-out vec3 vColor;
-out vec2 vSlotEmit;
+flat out vec3 vNormal;
+flat out vec3 vColor;
+flat out vec2 vSlotEmit;
 out vec2 vUv;
-out vec3 vInstColor;
+flat out vec3 vInstColor;
 void main() {
     vec4 world;
     vec3 n;
-    if (uInstanced == 1) {
-        float a = uSpin + (iPosSize.x + iPosSize.z) * 0.07;
-        float c = cos(a), s = sin(a);
-        mat3 r = mat3(c, 0.0, -s, 0.0, 1.0, 0.0, s, 0.0, c);
-        world = vec4(iPosSize.xyz + r * (aPos * iPosSize.w), 1.0);
-        n = r * aNormal;
-        vInstColor = iColor.rgb;
-    } else {
-        world = uModel * vec4(aPos, 1.0);
-        n = mat3(uModel) * aNormal;
-        vInstColor = vec3(1.0);
-    }
+#ifdef INSTANCED
+    float a = uSpin + (iPosSize.x + iPosSize.z) * 0.07;
+    float c = cos(a), s = sin(a);
+    mat3 r = mat3(c, 0.0, -s, 0.0, 1.0, 0.0, s, 0.0, c);
+    world = vec4(iPosSize.xyz + r * (aPos * iPosSize.w), 1.0);
+    n = r * aNormal;
+    vInstColor = iColor.rgb;
+#else
+    world = uModel * vec4(aPos, 1.0);
+    n = mat3(uModel) * aNormal;
+    vInstColor = vec3(1.0);
+#endif
     vWorld = world.xyz;
     vNormal = n;
     vColor = aColor;
@@ -108,11 +116,11 @@ void main() {
 // would be sampled twice for every pixel of every model.
 const char* kMeshFs = R"(
 in vec3 vWorld;
-in vec3 vNormal;
-in vec3 vColor;
-in vec2 vSlotEmit;
+flat in vec3 vNormal;
+flat in vec3 vColor;
+flat in vec2 vSlotEmit;
 in vec2 vUv;
-in vec3 vInstColor;
+flat in vec3 vInstColor;
 uniform vec3 uBody;
 uniform vec3 uCabin;
 uniform vec3 uSunDir;
@@ -126,6 +134,7 @@ uniform float uTexScale;
 uniform float uAlpha;
 out vec4 fragColor;
 void main() {
+#if TEX_MODE == 0
     int slot = int(vSlotEmit.x + 0.5);
     vec3 body = uBody * vInstColor;
     vec3 base;
@@ -133,6 +142,11 @@ void main() {
     else if (slot == 1) base = vColor * uCabin;
     else if (slot == 2) base = mix(vColor, uCabin * 0.5, 0.2);
     else base = vColor;
+#else
+    // The road and the ground are of the fixed slot and do not glow: no body colour, no
+    // highlight, nothing of the glow below.
+    vec3 base = vColor;
+#endif
 #if TEX_MODE == 1
     base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale), -0.8).rgb;
 #elif TEX_MODE == 2
@@ -146,14 +160,19 @@ void main() {
     float diff = max(dot(n, uSunDir), 0.0);
     vec3 ambient = uAmbient * (0.75 + 0.35 * n.y);
     vec3 lit = base * (ambient + uSunColor * diff);
+#if TEX_MODE == 0
     vec3 h = normalize(v + uSunDir);
     float spec = pow(max(dot(n, h), 0.0), slot == 2 ? 60.0 : 24.0);
     if (slot == 2) lit += vec3(0.55) * spec + vec3(0.10, 0.13, 0.16) * (1.0 - abs(dot(n, v)));
     else if (slot <= 1) lit += vec3(0.18) * spec;
     lit = mix(lit, base * 1.15, vSlotEmit.y);
+    float glowFog = 1.0 - 0.6 * vSlotEmit.y;
+#else
+    float glowFog = 1.0;
+#endif
     if (uFog.z > 0.5) {
         float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-        lit = mix(lit, uFogColor, f * (1.0 - 0.6 * vSlotEmit.y));
+        lit = mix(lit, uFogColor, f * glowFog);
     }
     fragColor = vec4(lit, uAlpha);
 }
@@ -505,8 +524,8 @@ class SpriteBatch {
 struct FrameView;
 
 struct MeshUniforms {
-    GLint model, viewProj, instanced, spin, body, cabin, sunDir, sunColor, ambient, fogColor, fog,
-        camPos, tex, texScale, alpha;
+    GLint model, viewProj, spin, body, cabin, sunDir, sunColor, ambient, fogColor, fog, camPos, tex,
+        texScale, alpha;
 };
 
 // One build of the mesh shaders and where its uniforms are.
@@ -514,20 +533,22 @@ struct MeshProgram {
     GLuint id = 0;
     MeshUniforms u{};
 
-    void build(const char* fsDefines) {
-        id = program(kMeshVs, kMeshFs, fsDefines);
+    void build(const char* fsDefines, bool instanced = false) {
+        const std::string vs = std::string(instanced ? "#define INSTANCED\n" : "") + kMeshVs;
+        id = program(vs.c_str(), kMeshFs, fsDefines);
         auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
-        u = {loc("uModel"), loc("uViewProj"), loc("uInstanced"), loc("uSpin"),     loc("uBody"),
-             loc("uCabin"), loc("uSunDir"),   loc("uSunColor"),  loc("uAmbient"),  loc("uFogColor"),
-             loc("uFog"),   loc("uCamPos"),   loc("uTex"),       loc("uTexScale"), loc("uAlpha")};
+        u = {loc("uModel"),  loc("uViewProj"), loc("uSpin"),     loc("uBody"),     loc("uCabin"),
+             loc("uSunDir"), loc("uSunColor"), loc("uAmbient"),  loc("uFogColor"), loc("uFog"),
+             loc("uCamPos"), loc("uTex"),      loc("uTexScale"), loc("uAlpha")};
     }
 };
 
 }  // namespace
 
 struct SceneRenderer::Impl {
-    // The mesh shaders without a texture, with the road's and with the ground's.
-    MeshProgram plain, roadProgram, groundProgram;
+    // The mesh shaders without a texture, with the road's and with the ground's, and the
+    // coins' (instanced, without a texture).
+    MeshProgram plain, roadProgram, groundProgram, coinProgram;
     GLuint skyProgram = 0, spriteProgram = 0;
     GLuint skyVao = 0;
     GLuint roadTexture = 0, groundTexture[2] = {0, 0};
@@ -611,6 +632,7 @@ SceneRenderer::SceneRenderer(const SurfaceImages& surfaces) : impl_(std::make_un
     r.plain.build("#define TEX_MODE 0\n");
     r.roadProgram.build("#define TEX_MODE 1\n");
     r.groundProgram.build("#define TEX_MODE 2\n");
+    r.coinProgram.build("#define TEX_MODE 0\n", /*instanced=*/true);
     r.skyProgram = program(kSkyVs, kSkyFs);
     r.spriteProgram = program(kSpriteVs, kSpriteFs);
     glGenVertexArrays(1, &r.skyVao);
@@ -655,7 +677,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &r.roadTexture);
     glDeleteTextures(2, r.groundTexture);
     glDeleteVertexArrays(1, &r.skyVao);
-    for (const MeshProgram* m : {&r.plain, &r.roadProgram, &r.groundProgram})
+    for (const MeshProgram* m : {&r.plain, &r.roadProgram, &r.groundProgram, &r.coinProgram})
         glDeleteProgram(m->id);
     glDeleteProgram(r.skyProgram);
     glDeleteProgram(r.spriteProgram);
@@ -872,11 +894,10 @@ void SceneRenderer::Impl::drawCells(const GpuMesh& m, const Pose& p, const Frame
 void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, float seconds,
                                      FrameStats& stats) {
     const Color amb = engine::RenderSettings::ambientLight;
-    for (const MeshProgram* m : {&roadProgram, &groundProgram, &plain}) {
+    for (const MeshProgram* m : {&roadProgram, &groundProgram, &coinProgram, &plain}) {
         const MeshUniforms& u = m->u;
         glUseProgram(m->id);
         glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, v.viewProj.data());
-        glUniform1i(u.instanced, 0);
         glUniform1f(u.spin, seconds * 2.5f);
         glUniform3f(u.sunDir, sunDir.x, sunDir.y, sunDir.z);
         glUniform3f(u.sunColor, 0.78f, 0.74f, 0.66f);
@@ -893,7 +914,12 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         lists.models.begin(), lists.models.end(),
         [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.distance < b.distance; });
     const MeshUniforms& u = plain.u;  // the plain program is in use
+    // The models are closed shapes wound outwards, so their back faces are never seen and are
+    // dropped before llvmpipe sets them up. Outwards is clockwise on the screen (the world is
+    // left-handed), anticlockwise under a mirroring scale.
+    glEnable(GL_CULL_FACE);
     for (const OpaqueDraw& d : lists.models) {
+        glFrontFace(d.pose.scale.x * d.pose.scale.y * d.pose.scale.z < 0 ? GL_CCW : GL_CW);
         setMeshMatrix(u, d.model);
         setColors(u, d.body, d.cabin);
         if (d.mesh->cells.empty())
@@ -902,6 +928,11 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
             drawCells(*d.mesh, d.pose, v, stats);
     }
 
+    // The roads and the ground are flat and drawn from both sides.
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    // The models go to llvmpipe's raster threads now, while this thread sets up the rest.
+    glFlush();
     for (const RoadDraw& road : lists.roads) {
         const GameObject& o = *road.object;
         const engine::MeshRenderer* mr = road.renderer;
@@ -1014,15 +1045,15 @@ void SceneRenderer::Impl::drawCoins(const FrameView& v, const FrameLists& lists,
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
                  instanceData.data(), GL_STREAM_DRAW);
-    const MeshUniforms& u = plain.u;  // the plain program is in use
-    glUniform1i(u.instanced, 1);
+    glUseProgram(coinProgram.id);
+    const MeshUniforms& u = coinProgram.u;
     setColors(u, Color::white(), Color::white());
     glBindVertexArray(coin.vao);
     const auto n = static_cast<GLsizei>(instanceData.size() / 8);
     glDrawElementsInstanced(GL_TRIANGLES, coin.count, GL_UNSIGNED_INT, nullptr, n);
     ++stats.drawCalls;
     stats.triangles += coin.count / 3 * n;
-    glUniform1i(u.instanced, 0);
+    glUseProgram(plain.id);
 }
 
 // Soft shadows and smoke blended far to near, then glows (added, so in any order), without
@@ -1070,10 +1101,12 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
 
     engine::Runtime* rt = engine::Runtime::currentOrNull();
     engine::Camera* cam = rt ? engine::Camera::mainCamera() : nullptr;
-    const Color bg = cam ? cam->backgroundColor : Color{0.45f, 0.65f, 0.9f, 1};
-    glClearColor(bg.r, bg.g, bg.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!cam) {
+    if (cam) {
+        // The sky is drawn behind everything else on every pixel left, so only depth is cleared.
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClearColor(0.45f, 0.65f, 0.9f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawn_ = false;
         return;
     }
@@ -1166,7 +1199,6 @@ unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string&
     const MeshUniforms& u = r.plain.u;
     glUseProgram(r.plain.id);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, vp.data());
-    glUniform1i(u.instanced, 0);
     glUniform3f(u.sunDir, r.sunDir.x, r.sunDir.y, r.sunDir.z);
     glUniform3f(u.sunColor, 0.8f, 0.77f, 0.7f);
     glUniform3f(u.ambient, 0.6f, 0.6f, 0.65f);

@@ -3,11 +3,15 @@
 // names give nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/game_content.hpp"
 #include "render/models.hpp"
@@ -186,5 +190,114 @@ TEST(Models, TheMarkersSpanTheRoad) {
         EXPECT_LT(m->boundsMin().x, -8.0f) << name;
         EXPECT_GT(m->boundsMax().x, 8.0f) << name;
         EXPECT_GT(m->boundsMax().y, 5.0f) << name << ": vehicles pass under it";
+    }
+}
+
+namespace {
+
+// What a model shows from one side, drawn without a texture on a grid of points: at each
+// point, whether the nearest surface is a back face (a triangle wound away from the viewer)
+// with no front face at its depth. The renderer drops back faces, so such a point would show
+// what lies behind instead.
+struct BackFaceCount {
+    int shown = 0;  // grid points the model covers
+    int back = 0;   // of those, points whose nearest surface is a back face
+};
+
+BackFaceCount backFacesSeen(const render::MeshData& m, Vector3 look, int grid) {
+    const Vector3 d = look.normalized();
+    const Vector3 right =
+        Vector3::cross(std::fabs(d.y) > 0.9f ? Vector3::right() : Vector3::up(), d).normalized();
+    const Vector3 up = Vector3::cross(d, right);
+    auto at = [&](std::uint32_t i) {
+        const auto& v = m.vertices[i];
+        return Vector3{v.px, v.py, v.pz};
+    };
+    float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+    for (const auto& v : m.vertices) {
+        const Vector3 p{v.px, v.py, v.pz};
+        x0 = std::min(x0, Vector3::dot(p, right));
+        x1 = std::max(x1, Vector3::dot(p, right));
+        y0 = std::min(y0, Vector3::dot(p, up));
+        y1 = std::max(y1, Vector3::dot(p, up));
+    }
+    const float cell = std::max(x1 - x0, y1 - y0) / static_cast<float>(grid);
+    const size_t points = static_cast<size_t>(grid) * static_cast<size_t>(grid);
+    std::vector<float> front(points, 1e30f), back(points, 1e30f);
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const Vector3 a = at(m.indices[t]), b = at(m.indices[t + 1]), c = at(m.indices[t + 2]);
+        const Vector3 normal = Vector3::cross(b - a, c - a);
+        const float toward = Vector3::dot(normal, d);
+        if (toward == 0) continue;  // seen edge on
+        const bool facing = toward < 0;
+        const float ax = Vector3::dot(a, right), ay = Vector3::dot(a, up);
+        const float bx = Vector3::dot(b, right), by = Vector3::dot(b, up);
+        const float cx = Vector3::dot(c, right), cy = Vector3::dot(c, up);
+        const float area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+        const int gx0 = std::max(0, static_cast<int>((std::min({ax, bx, cx}) - x0) / cell));
+        const int gx1 = std::min(grid - 1, static_cast<int>((std::max({ax, bx, cx}) - x0) / cell));
+        const int gy0 = std::max(0, static_cast<int>((std::min({ay, by, cy}) - y0) / cell));
+        const int gy1 = std::min(grid - 1, static_cast<int>((std::max({ay, by, cy}) - y0) / cell));
+        for (int gy = gy0; gy <= gy1; ++gy)
+            for (int gx = gx0; gx <= gx1; ++gx) {
+                const float px = x0 + (static_cast<float>(gx) + 0.5f) * cell;
+                const float py = y0 + (static_cast<float>(gy) + 0.5f) * cell;
+                const float wa = ((bx - px) * (cy - py) - (cx - px) * (by - py)) / area;
+                const float wb = ((cx - px) * (ay - py) - (ax - px) * (cy - py)) / area;
+                const float wc = 1 - wa - wb;
+                // Front faces take the points on their edges, back faces only inner ones, so
+                // a point on the edge between two front faces is not taken for a hole.
+                const float edge = facing ? -1e-4f : 1e-4f;
+                if (wa < edge || wb < edge || wc < edge) continue;
+                const float depth = Vector3::dot(a * wa + b * wb + c * wc, d);
+                float& keep = (facing ? front : back)[static_cast<size_t>(gy * grid + gx)];
+                keep = std::min(keep, depth);
+            }
+    }
+    BackFaceCount n;
+    for (size_t i = 0; i < points; ++i) {
+        if (std::min(front[i], back[i]) > 1e29f) continue;
+        ++n.shown;
+        // Faces that touch (a box on a box) are drawn either way.
+        if (back[i] < front[i] - 0.004f) ++n.back;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Every model is made of closed shapes wound outwards, with the marks on them wound to face
+// away from the shape: seen from anywhere the game's camera goes (the sides and above), the
+// nearest surface is a front face, so drawing only front faces changes nothing.
+TEST(Models, EveryModelShowsOnlyFrontFacesFromAboveAndTheSides) {
+    std::vector<std::pair<std::string, render::MeshData>> models;
+    for (const char* style : {"hatch", "police", "ambulance", "sedan", "coupe", "suv", "pickup",
+                              "taxi", "muscle", "rally", "sport", "truck", "bus", "van"})
+        models.emplace_back(style, *render::buildModel(std::string("vehicle:") + style, {}));
+    for (const char* name :
+         {"headlights", "fuelcan", "key", "marker:start", "marker:finish", "lightbar:red", "coin"})
+        models.emplace_back(name, *render::buildModel(name, {2.1f, 1.5f, 4.6f}));
+    for (const char* name : kRoadsidePieces)
+        for (render::Detail detail : {render::Detail::Near, render::Detail::Far})
+            models.emplace_back(std::string(name) + (detail == render::Detail::Far ? " far" : ""),
+                                *render::buildModel(name, {}, detail));
+    for (const auto& [name, mesh] : models) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(mesh.empty());
+        const bool roadside = name.find("roadside") != std::string::npos;
+        // Not along the axes, where the models' faces are seen edge on.
+        for (float elevation : {4.0f, 35.0f, 80.0f})
+            for (int step = 0; step < 8; ++step) {
+                const float yaw = (static_cast<float>(step) * 45.0f + 10.0f) * engine::kDeg2Rad;
+                const float e = elevation * engine::kDeg2Rad;
+                const Vector3 look{std::cos(e) * std::sin(yaw), -std::sin(e),
+                                   std::cos(e) * std::cos(yaw)};
+                const BackFaceCount n = backFacesSeen(mesh, look, roadside ? 400 : 96);
+                EXPECT_GT(n.shown, 0);
+                // A mark's edge may stand out past the face it is on by a sliver.
+                EXPECT_LE(n.back * 100, n.shown)
+                    << "seen along " << look.x << ", " << look.y << ", " << look.z << ": " << n.back
+                    << " of " << n.shown << " points show a back face";
+            }
     }
 }
