@@ -72,6 +72,10 @@ layout(location = 2) in vec3 aColor;
 layout(location = 3) in vec2 aSlotEmit;
 layout(location = 4) in vec2 aUv;
 uniform mat4 uViewProj;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
 #ifdef INSTANCED
 layout(location = 5) in vec4 iPosSize;
 layout(location = 6) in vec4 iColor;
@@ -80,9 +84,12 @@ uniform float uSpin;
 uniform mat4 uModel;
 #endif
 // A triangle's corners share their normal, colour, slot and glow (the models are flat
-// shaded), so these are not interpolated across it.
+// shaded), so these are not interpolated across it. A flat face is seen from the same side at
+// each of its points, so its normal is turned to the eye and its sun and ambient light are
+// worked out here, once per corner.
 out vec3 vWorld;
 flat out vec3 vNormal;
+flat out vec3 vLight;
 flat out vec3 vColor;
 flat out vec2 vSlotEmit;
 out vec2 vUv;
@@ -102,8 +109,11 @@ void main() {
     n = mat3(uModel) * aNormal;
     vInstColor = vec3(1.0);
 #endif
-    vWorld = world.xyz;
+    n = normalize(n);
+    if (dot(n, uCamPos - world.xyz) < 0.0) n = -n;
     vNormal = n;
+    vLight = uAmbient * (0.75 + 0.35 * n.y) + uSunColor * max(dot(n, uSunDir), 0.0);
+    vWorld = world.xyz;
     vColor = aColor;
     vSlotEmit = aSlotEmit;
     vUv = aUv;
@@ -111,12 +121,15 @@ void main() {
 }
 )";
 
-// Built three times, with TEX_MODE 0 (no texture), 1 (the road: u along, v across) and 2 (the
-// ground: world xz): llvmpipe runs both sides of every branch, so a texture chosen by a uniform
-// would be sampled twice for every pixel of every model.
+// Built four times, with TEX_MODE 0 (no texture), 1 (the road: u along, v across) and 2 (the
+// ground: world xz), and TEX_MODE 0 with FIXED_SLOT for meshes all of the fixed slot (the
+// roadside): llvmpipe runs both sides of every branch, so a texture chosen by a uniform would
+// be sampled twice for every pixel of every model, and the highlight of the other slots would
+// be worked out for every pixel of every tree.
 const char* kMeshFs = R"(
 in vec3 vWorld;
 flat in vec3 vNormal;
+flat in vec3 vLight;
 flat in vec3 vColor;
 flat in vec2 vSlotEmit;
 in vec2 vUv;
@@ -124,8 +137,6 @@ flat in vec3 vInstColor;
 uniform vec3 uBody;
 uniform vec3 uCabin;
 uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
 uniform vec3 uCamPos;
@@ -134,7 +145,7 @@ uniform float uTexScale;
 uniform float uAlpha;
 out vec4 fragColor;
 void main() {
-#if TEX_MODE == 0
+#if TEX_MODE == 0 && !defined(FIXED_SLOT)
     int slot = int(vSlotEmit.x + 0.5);
     vec3 body = uBody * vInstColor;
     vec3 base;
@@ -143,8 +154,7 @@ void main() {
     else if (slot == 2) base = mix(vColor, uCabin * 0.5, 0.2);
     else base = vColor;
 #else
-    // The road and the ground are of the fixed slot and do not glow: no body colour, no
-    // highlight, nothing of the glow below.
+    // The fixed slot: the vertex colour (the road and the ground are of it too).
     vec3 base = vColor;
 #endif
 #if TEX_MODE == 1
@@ -154,17 +164,18 @@ void main() {
 #endif
     vec3 toEye = uCamPos - vWorld;
     float dist = length(toEye);
-    vec3 v = toEye / max(dist, 1e-4);
-    vec3 n = normalize(vNormal);
-    if (dot(n, v) < 0.0) n = -n;
-    float diff = max(dot(n, uSunDir), 0.0);
-    vec3 ambient = uAmbient * (0.75 + 0.35 * n.y);
-    vec3 lit = base * (ambient + uSunColor * diff);
+    vec3 lit = base * vLight;
 #if TEX_MODE == 0
+#ifndef FIXED_SLOT
+    // The highlight of the body, the cabin and the glass.
+    vec3 v = toEye / max(dist, 1e-4);
+    vec3 n = vNormal;
     vec3 h = normalize(v + uSunDir);
     float spec = pow(max(dot(n, h), 0.0), slot == 2 ? 60.0 : 24.0);
     if (slot == 2) lit += vec3(0.55) * spec + vec3(0.10, 0.13, 0.16) * (1.0 - abs(dot(n, v)));
     else if (slot <= 1) lit += vec3(0.18) * spec;
+#endif
+    // Lamps glow at their full colour (the road and the ground have no glow).
     lit = mix(lit, base * 1.15, vSlotEmit.y);
     float glowFog = 1.0 - 0.6 * vSlotEmit.y;
 #else
@@ -201,8 +212,9 @@ void main() {
     vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
     float t = smoothstep(-0.01, 0.2, d.y);
     vec3 c = mix(uHorizon, uTop, t);
-    float s = max(dot(d, uSunDir), 0.0);
-    c += vec3(1.0, 0.93, 0.75) * (pow(s, 600.0) * 0.9 + pow(s, 12.0) * 0.12);
+    // The sun's disc and glow, powers of the same logarithm.
+    float l = log2(max(dot(d, uSunDir), 0.0));
+    c += vec3(1.0, 0.93, 0.75) * (exp2(600.0 * l) * 0.9 + exp2(12.0 * l) * 0.12);
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -295,7 +307,14 @@ struct GpuMesh {
     std::vector<Chunk> chunks;  // empty: draw everything
     // A model at two details in cells (roadside pieces); `count` covers the near detail.
     std::vector<DetailCell> cells;
+    bool fixedSlot = false;  // every vertex is of the fixed slot
 };
+
+bool allFixedSlot(const MeshData& data) {
+    return std::all_of(data.vertices.begin(), data.vertices.end(), [](const Vertex& v) {
+        return static_cast<int>(v.slot) == static_cast<int>(Slot::Fixed);
+    });
+}
 
 // Index ranges of one mesh gathered into as few draw calls as the order allows: a range that
 // starts where the last one ended extends it.
@@ -546,9 +565,9 @@ struct MeshProgram {
 }  // namespace
 
 struct SceneRenderer::Impl {
-    // The mesh shaders without a texture, with the road's and with the ground's, and the
-    // coins' (instanced, without a texture).
-    MeshProgram plain, roadProgram, groundProgram, coinProgram;
+    // The mesh shaders without a texture, with the road's and with the ground's, the coins'
+    // (instanced, without a texture) and the fixed slot's (without a texture).
+    MeshProgram plain, roadProgram, groundProgram, coinProgram, fixedProgram;
     GLuint skyProgram = 0, spriteProgram = 0;
     GLuint skyVao = 0;
     GLuint roadTexture = 0, groundTexture[2] = {0, 0};
@@ -618,9 +637,11 @@ struct SceneRenderer::Impl {
             GpuMesh& m = models[key] = upload(split.mesh);
             m.count = static_cast<GLsizei>(data->indices.size());
             m.cells = split.cells;
+            m.fixedSlot = allFixedSlot(split.mesh);
             return m.count ? &m : nullptr;
         }
         GpuMesh& m = models[key] = upload(*data, data->indices.size() > 30000 ? 2000 : 0);
+        m.fixedSlot = allFixedSlot(*data);
         return m.count ? &m : nullptr;
     }
 };
@@ -633,6 +654,7 @@ SceneRenderer::SceneRenderer(const SurfaceImages& surfaces) : impl_(std::make_un
     r.roadProgram.build("#define TEX_MODE 1\n");
     r.groundProgram.build("#define TEX_MODE 2\n");
     r.coinProgram.build("#define TEX_MODE 0\n", /*instanced=*/true);
+    r.fixedProgram.build("#define TEX_MODE 0\n#define FIXED_SLOT\n");
     r.skyProgram = program(kSkyVs, kSkyFs);
     r.spriteProgram = program(kSpriteVs, kSpriteFs);
     glGenVertexArrays(1, &r.skyVao);
@@ -677,7 +699,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &r.roadTexture);
     glDeleteTextures(2, r.groundTexture);
     glDeleteVertexArrays(1, &r.skyVao);
-    for (const MeshProgram* m : {&r.plain, &r.roadProgram, &r.groundProgram, &r.coinProgram})
+    for (const MeshProgram* m :
+         {&r.plain, &r.roadProgram, &r.groundProgram, &r.coinProgram, &r.fixedProgram})
         glDeleteProgram(m->id);
     glDeleteProgram(r.skyProgram);
     glDeleteProgram(r.spriteProgram);
@@ -894,7 +917,8 @@ void SceneRenderer::Impl::drawCells(const GpuMesh& m, const Pose& p, const Frame
 void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, float seconds,
                                      FrameStats& stats) {
     const Color amb = engine::RenderSettings::ambientLight;
-    for (const MeshProgram* m : {&roadProgram, &groundProgram, &coinProgram, &plain}) {
+    for (const MeshProgram* m :
+         {&roadProgram, &groundProgram, &coinProgram, &fixedProgram, &plain}) {
         const MeshUniforms& u = m->u;
         glUseProgram(m->id);
         glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, v.viewProj.data());
@@ -913,12 +937,18 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
     std::stable_sort(
         lists.models.begin(), lists.models.end(),
         [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.distance < b.distance; });
-    const MeshUniforms& u = plain.u;  // the plain program is in use
     // The models are closed shapes wound outwards, so their back faces are never seen and are
     // dropped before llvmpipe sets them up. Outwards is clockwise on the screen (the world is
     // left-handed), anticlockwise under a mirroring scale.
     glEnable(GL_CULL_FACE);
+    const MeshProgram* inUse = &plain;  // the plain program is in use
     for (const OpaqueDraw& d : lists.models) {
+        const MeshProgram* program = d.mesh->fixedSlot ? &fixedProgram : &plain;
+        if (program != inUse) {
+            glUseProgram(program->id);
+            inUse = program;
+        }
+        const MeshUniforms& u = program->u;
         glFrontFace(d.pose.scale.x * d.pose.scale.y * d.pose.scale.z < 0 ? GL_CCW : GL_CW);
         setMeshMatrix(u, d.model);
         setColors(u, d.body, d.cabin);
@@ -933,6 +963,9 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
     glFrontFace(GL_CCW);
     // The models go to llvmpipe's raster threads now, while this thread sets up the rest.
     glFlush();
+    // Road surfaces and strips are of the fixed slot.
+    const MeshUniforms& u = fixedProgram.u;
+    glUseProgram(fixedProgram.id);
     for (const RoadDraw& road : lists.roads) {
         const GameObject& o = *road.object;
         const engine::MeshRenderer* mr = road.renderer;
@@ -969,7 +1002,7 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
             glBindTexture(GL_TEXTURE_2D, roadTexture);
             glUniform1f(roadProgram.u.texScale, 0.25f);
             drawMesh(surface, culled ? &v : nullptr, stats);
-            glUseProgram(plain.id);
+            glUseProgram(fixedProgram.id);
         } else {
             setMeshMatrix(u, model);
             setColors(u, mr->color, mr->emission);

@@ -42,7 +42,8 @@ void main() {
 }
 )";
 
-// The layer's tiles copied texel for texel.
+// The layer's tiles copied texel for texel: the layer is the size of the viewport, so a pixel
+// reads its own texel (without the filtering a sampled lookup costs llvmpipe per pixel).
 const char* kCopyVs = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -56,9 +57,10 @@ void main() {
 const char* kCopyFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uLayer;
+uniform ivec2 uOrigin;  // the viewport's corner
 out vec4 fragColor;
 void main() {
-    fragColor = texture(uLayer, vUv);
+    fragColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy) - uOrigin, 0);
 }
 )";
 
@@ -137,7 +139,7 @@ struct Triangle {
 struct UiLayer::Impl {
     ImDrawList list{nullptr};
     GLuint shapeProgram = 0, copyProgram = 0;
-    GLint projLoc = -1, texLoc = -1, layerLoc = -1;
+    GLint projLoc = -1, texLoc = -1, layerLoc = -1, originLoc = -1;
     GLuint shapeVao = 0, shapeVbo = 0, shapeEbo = 0;
     GLuint copyVao = 0, copyVbo = 0;
     GLuint fbo = 0, texture = 0;
@@ -301,7 +303,7 @@ struct UiLayer::Impl {
     }
 
     // Blends the tiles that hold anything over the bound framebuffer.
-    void composite(const std::vector<PixelRect>& rects) {
+    void composite(const std::vector<PixelRect>& rects, int originX, int originY) {
         std::vector<float> quads;
         quads.reserve(rects.size() * 24);
         const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
@@ -322,6 +324,7 @@ struct UiLayer::Impl {
         glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         glUseProgram(copyProgram);
         glUniform1i(layerLoc, 0);
+        glUniform2i(originLoc, originX, originY);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(copyVao);
@@ -339,6 +342,7 @@ UiLayer::UiLayer() : impl_(std::make_unique<Impl>()) {
     r.texLoc = glGetUniformLocation(r.shapeProgram, "uTex");
     r.copyProgram = linkShaderProgram(kCopyVs, kCopyFs, "", "ui layer");
     r.layerLoc = glGetUniformLocation(r.copyProgram, "uLayer");
+    r.originLoc = glGetUniformLocation(r.copyProgram, "uOrigin");
 
     glGenVertexArrays(1, &r.shapeVao);
     glBindVertexArray(r.shapeVao);
@@ -429,7 +433,8 @@ void UiLayer::present(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     r.stats.shown = static_cast<int>(std::count(r.covered.begin(), r.covered.end(), 1));
-    r.composite(tileRects(r.covered, r.cols, r.rows, kTile, width, height));
+    r.composite(tileRects(r.covered, r.cols, r.rows, kTile, width, height), viewport[0],
+                viewport[1]);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
