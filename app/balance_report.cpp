@@ -316,9 +316,15 @@ int BalanceReport::run(const BalanceOptions& o) {
     std::filesystem::remove_all(work, ec);
     std::vector<Job> jobs;
     for (int level = o.firstLevel; level <= o.lastLevel; ++level)
-        for (int s = 1; s <= o.seeds; ++s)
-            jobs.push_back({level, static_cast<std::uint32_t>(s),
-                            work / ("l" + std::to_string(level) + "s" + std::to_string(s))});
+        for (int s = 1; s <= o.seeds; ++s) {
+            // Appending (rather than "l" + std::to_string(...)) keeps g++ 12's -Wrestrict quiet in
+            // release builds: it misreads the prepend inside operator+.
+            std::string name = "l";
+            name += std::to_string(level);
+            name += 's';
+            name += std::to_string(s);
+            jobs.push_back({level, static_cast<std::uint32_t>(s), work / name});
+        }
     const int parallel =
         o.jobs > 0 ? o.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const bool terminal = isatty(STDERR_FILENO) == 1;

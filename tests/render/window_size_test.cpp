@@ -51,7 +51,8 @@ class XServer {
             if (std::filesystem::exists(socket) ||
                 std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
-            display_ = ":" + std::to_string(n);
+            display_ = ":";  // appended, not ":" + ..., which trips g++ 12's -Wrestrict in release
+            display_ += std::to_string(n);
             server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
                 xvfb, display_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
             if (!server_->started()) {
