@@ -2,7 +2,8 @@
 # Builds the fuzz targets (CMake preset "fuzz": clang, libFuzzer, ASan, UBSan) and runs one of
 # them for as long as asked:  scripts/fuzz.sh TARGET SECONDS
 # Targets: asset_document, ui_document, store_open, command_line. The corpus grows under
-# build/fuzz/corpus/TARGET; a crashing input is written to build/fuzz/artifacts/.
+# build/fuzz/corpus/TARGET; a crashing input is written to build/fuzz/artifacts/ (once fixed, keep it
+# under fuzz/regressions/TARGET so every run replays it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -ne 2 ]; then
@@ -69,5 +70,8 @@ esac
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Inputs that once crashed a target are kept under fuzz/regressions/TARGET and replayed first.
+REGRESSIONS=()
+[ -d "fuzz/regressions/$TARGET" ] && REGRESSIONS=("fuzz/regressions/$TARGET")
 exec "build/fuzz/fuzz/fuzz_$TARGET" -max_total_time="$SECONDS_TO_RUN" -timeout=10 \
-  -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$TARGET-" "$CORPUS" "$SEEDS"
+  -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$TARGET-" "$CORPUS" "$SEEDS" "${REGRESSIONS[@]}"
