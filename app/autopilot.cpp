@@ -46,29 +46,26 @@ struct RoadPosition {
 };
 
 // Where `pos` lies on the closed road of uniform points: the length along it and the offset to
-// its right, searched on the few segments around `hint`.
-RoadPosition locate(const std::vector<engine::Vector3>& up, const std::vector<float>& along,
-                    engine::Vector3 pos, int hint) {
-    const int n = static_cast<int>(up.size());
+// its right, searched on the few segments around `hint`. `segments` holds each segment's start
+// and its run from there to the next point.
+RoadPosition locate(const std::vector<Autopilot::Segment>& segments,
+                    const std::vector<float>& along, engine::Vector3 pos, int hint) {
+    const int n = static_cast<int>(segments.size());
     RoadPosition best;
     float bestDist = 1e30f;
-    for (int k = -2; k <= 1; ++k) {
-        const int j = ((hint + k) % n + n) % n;
-        const engine::Vector3 a = up[static_cast<size_t>(j)];
-        const engine::Vector3 b = up[static_cast<size_t>((j + 1) % n)];
-        const float dx = b.x - a.x, dz = b.z - a.z;
-        const float len2 = dx * dx + dz * dz;
-        if (len2 <= 0) continue;
-        const float px = pos.x - a.x, pz = pos.z - a.z;
-        const float t = std::clamp((px * dx + pz * dz) / len2, 0.0f, 1.0f);
-        const float ex = px - dx * t, ez = pz - dz * t;
+    int j = ((hint - 2) % n + n) % n;
+    for (int k = -2; k <= 1; ++k, j = j + 1 == n ? 0 : j + 1) {
+        const Autopilot::Segment& g = segments[static_cast<size_t>(j)];
+        if (g.len2 <= 0) continue;
+        const float px = pos.x - g.x, pz = pos.z - g.z;
+        const float t = std::clamp((px * g.dx + pz * g.dz) / g.len2, 0.0f, 1.0f);
+        const float ex = px - g.dx * t, ez = pz - g.dz * t;
         const float d = ex * ex + ez * ez;
         if (d < bestDist) {
             bestDist = d;
-            const float len = std::sqrt(len2);
-            best.s = along[static_cast<size_t>(j)] + t * len;
+            best.s = along[static_cast<size_t>(j)] + t * g.len;
             // The right of a heading (x, z) is (z, -x), as Transform::right() has it.
-            best.lat = (ex * dz - ez * dx) / len;
+            best.lat = (ex * g.dz - ez * g.dx) / g.len;
         }
     }
     return best;
@@ -97,6 +94,18 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
         along_.assign(up.size(), 0.0f);
         for (size_t i = 1; i < up.size(); ++i)
             along_[i] = along_[i - 1] + engine::Vector3::distance(up[i], up[i - 1]);
+        segments_.resize(up.size());
+        for (size_t j = 0; j < up.size(); ++j) {
+            const engine::Vector3 a = up[j];
+            const engine::Vector3 b = up[(j + 1) % up.size()];
+            Segment& g = segments_[j];
+            g.x = a.x;
+            g.z = a.z;
+            g.dx = b.x - a.x;
+            g.dz = b.z - a.z;
+            g.len2 = g.dx * g.dx + g.dz * g.dz;
+            g.len = g.len2 > 0 ? std::sqrt(g.len2) : 0.0f;
+        }
         roadOf_ = up.data();
         roadSize_ = up.size();
     }
@@ -111,7 +120,8 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
         return ds;
     };
 
-    const RoadPosition root = locate(up, along_, p->transform().position(), Player::currentid);
+    const RoadPosition root =
+        locate(segments_, along_, p->transform().position(), Player::currentid);
     const Extent mine = extentOf(p->car);
     self.lat = p->car->localPosition.x;
     self.speed = p->vertmultiplier;
@@ -154,7 +164,7 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
             poolWidth = std::max(poolWidth, e.halfWidth);
             continue;
         }
-        const RoadPosition at = locate(up, along_, v->localcar->position(), v->targetid);
+        const RoadPosition at = locate(segments_, along_, v->localcar->position(), v->targetid);
         Body b;
         b.s = relative(at.s - root.s);
         b.lat = at.lat - root.lat;
@@ -193,11 +203,19 @@ bool Autopilot::measure(Self& self, std::vector<Body>& bodies) {
 }
 
 namespace {
+// floor(x) as a whole number. Without SSE4.1 std::floor is a long sequence; for the point
+// counts here the truncating conversion with a step down for negatives gives the same value.
+// Anything outside the conversion's exact range (or not a number) keeps std::floor.
+inline float floorOf(float x) {
+    if (!(std::fabs(x) < 1073741824.0f)) return std::floor(x);
+    const int i = static_cast<int>(x);
+    return static_cast<float>(i - (x < static_cast<float>(i) ? 1 : 0));
+}
 // Whether the player, `covered` down the road on frame t of a look-ahead, heads for a later
 // point than body `b` does.
 bool overtakes(const Autopilot::Self& self, const Autopilot::Body& b, float covered, float t) {
-    return std::floor((self.count + covered) / self.spacing) >
-           std::floor((b.count + b.speed * t) / self.spacing);
+    return floorOf((self.count + covered) / self.spacing) >
+           floorOf((b.count + b.speed * t) / self.spacing);
 }
 }  // namespace
 
@@ -249,6 +267,17 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
     std::sort(same.begin(), same.end(), [](const Joining& l, const Joining& r) {
         return l.from < r.from || (l.from == r.from && l.body < r.body);
     });
+    // Their place and speed side by side, in joining order, for the front search's loop.
+    struct Candidate {
+        float s = 0, speed = 0;
+        int body = 0;
+    };
+    thread_local std::vector<Candidate> candidates;
+    candidates.resize(same.size());
+    for (size_t k = 0; k < same.size(); ++k) {
+        const Body& b = bodies[static_cast<size_t>(same[k].body)];
+        candidates[k] = {b.s, b.speed, same[k].body};
+    }
     size_t joined = 0;
 
     Outcome out;
@@ -307,9 +336,9 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
             float nearestGap = kFrontReach;
             while (joined < same.size() && same[joined].from <= t) ++joined;
             for (size_t k = 0; k < joined; ++k) {
-                const int i = same[k].body;
-                const Body& b = bodies[static_cast<size_t>(i)];
-                const float gap = b.s + b.speed * now - sp;
+                const Candidate& c = candidates[k];
+                const int i = c.body;
+                const float gap = c.s + c.speed * now - sp;
                 if (gap > 0 && (gap < nearestGap || (gap == nearestGap && i < nearest))) {
                     nearest = i;
                     nearestGap = gap;

@@ -115,6 +115,12 @@ class Autopilot : public engine::Behaviour {
     // body `b` (0: none). It steps over frames on which no contact can happen yet.
     int contact(const Self& self, const Body& b, const Track& track, int last) const;
 
+    // A road segment from a uniform point to the next: its start and its run (x, z), the run's
+    // squared length and length.
+    struct Segment {
+        float x = 0, z = 0, dx = 0, dz = 0, len2 = 0, len = 0;
+    };
+
   private:
     void press(bool down);
     float score(const Outcome& o) const;
@@ -129,7 +135,8 @@ class Autopilot : public engine::Behaviour {
     bool boxedIn_ = false;
     bool tapping_ = false;
     int holdFrames_ = 0;
-    std::vector<float> along_;  // road length up to each uniform point
+    std::vector<float> along_;       // road length up to each uniform point
+    std::vector<Segment> segments_;  // the road's segments, for locating bodies
     const void* roadOf_ = nullptr;
     size_t roadSize_ = 0;
     // The plan being followed: what it foresaw, when it was chosen and whether it was clear.
