@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/current_gif_ad.hpp"
 #include "ads/promotion_download_rule.hpp"
 #include "engine/store.hpp"
 #include "framework/game_constants_vantrel.hpp"
@@ -17,9 +18,6 @@ std::optional<std::string> stored(const std::string& key) {
     if (!engine::Prefs::hasKey(key)) return std::nullopt;
     return engine::Prefs::getString(key);
 }
-const CommonData::GifAdData* gifAd() {
-    return ServerDataHandler::Instance ? &ServerDataHandler::Instance->CommonData.GifAd : nullptr;
-}
 }  // namespace
 
 void GifAdLoadingHandler::Awake() {
@@ -31,7 +29,7 @@ void GifAdLoadingHandler::OnDestroy() {
 }
 
 engine::Routine GifAdLoadingHandler::DownloadGifAd() {
-    const std::string package = gifAd() ? gifAd()->gamePackage : std::string();
+    const std::string package = currentGifAd() ? currentGifAd()->gamePackage : std::string();
     switch (PromotionDownloadRule::Decide(stored(GameConstants_Vantrel::PreviousGifAdPkg), package,
                                           stored(GameConstants_Vantrel::GifAD_DOWNLOADED),
                                           PromotionDownloadRule::Today())) {
@@ -53,7 +51,7 @@ void GifAdLoadingHandler::DownLoadAd() {
         if (PluginManager::Instance) PluginManager::Instance->OnGifAdLoaded();
         return;
     }
-    const std::string link = gifAd() ? gifAd()->gameGifLink : std::string();
+    const std::string link = currentGifAd() ? currentGifAd()->gameGifLink : std::string();
     const std::string fileName = std::string(GameConstants_Vantrel::VantrelGifAd) + ".mp4";
     startCoroutine(WaitForDownload(engine::net::download(link, fileName)));
 }
@@ -70,7 +68,7 @@ void GifAdLoadingHandler::OnAdDownLoadCompleted(std::shared_ptr<engine::net::Req
                      request ? request->error() : "no request");
         return;
     }
-    const std::string package = gifAd() ? gifAd()->gamePackage : std::string();
+    const std::string package = currentGifAd() ? currentGifAd()->gamePackage : std::string();
     MainThread::Call([package] {
         engine::Prefs::setString(GameConstants_Vantrel::GifAD_DOWNLOADED,
                                  PromotionDownloadRule::Format(PromotionDownloadRule::Today()));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ads/current_gif_ad.hpp"
 #include "ads/gif_ad_loading_handler.hpp"
 #include "engine/app.hpp"
 #include "framework/game_constants_vantrel.hpp"
@@ -14,9 +15,6 @@
 GifAdShowingHandler* GifAdShowingHandler::Instace = nullptr;
 
 namespace {
-const CommonData::GifAdData* gifAd() {
-    return ServerDataHandler::Instance ? &ServerDataHandler::Instance->CommonData.GifAd : nullptr;
-}
 std::filesystem::path videoFile() {
     return engine::Application::persistentDataPath() /
            (std::string(GameConstants_Vantrel::VantrelGifAd) + ".mp4");
@@ -46,7 +44,7 @@ void GifAdShowingHandler::OnEnable() {
 }
 
 engine::Routine GifAdShowingHandler::Play() {
-    if (GameName) GameName->text = gifAd() ? gifAd()->gameName : std::string();
+    if (GameName) GameName->text = currentGifAd() ? currentGifAd()->gameName : std::string();
     const std::filesystem::path file = videoFile();
     if (videoPlayer) {
         videoPlayer->url = file;
@@ -89,7 +87,7 @@ void GifAdShowingHandler::HideAd() {
 }
 
 void GifAdShowingHandler::onClick() {
-    const std::string package = gifAd() ? gifAd()->gamePackage : std::string();
+    const std::string package = currentGifAd() ? currentGifAd()->gamePackage : std::string();
     const std::string link = (PluginManager::Instance ? PluginManager::Instance->storeDetailsLink
                                                       : std::string("market://details?id=")) +
                              package;

@@ -14,7 +14,7 @@
 VantrelAdHandler_Vantrel* VantrelAdHandler_Vantrel::Instance = nullptr;
 
 namespace {
-std::optional<std::string> stored(const std::string& key) {
+std::optional<std::string> storedText(const std::string& key) {
     if (!engine::Prefs::hasKey(key)) return std::nullopt;
     return engine::Prefs::getString(key);
 }
@@ -35,8 +35,8 @@ void VantrelAdHandler_Vantrel::OnDestroy() {
 
 engine::Routine VantrelAdHandler_Vantrel::Initialize() {
     switch (PromotionDownloadRule::Decide(
-        stored(GameConstants_Vantrel::PreviousAdPkg), configuredPackage(),
-        stored(GameConstants_Vantrel::MENUAD_DOWNLOADED), PromotionDownloadRule::Today())) {
+        storedText(GameConstants_Vantrel::PreviousAdPkg), configuredPackage(),
+        storedText(GameConstants_Vantrel::MENUAD_DOWNLOADED), PromotionDownloadRule::Today())) {
         case PromotionDownloadRule::Decision::Download:
             DownLoadAd();
             break;

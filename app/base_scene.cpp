@@ -122,12 +122,6 @@ engine::net::Limits limitsOf(const engine::JsonFields& doc) {
     return l;
 }
 
-GameObject* survivor(const char* name) {
-    GameObject* o = GameObject::create(name);
-    engine::dontDestroyOnLoad(o);
-    return o;
-}
-
 // An outside address from the settings, or nothing (logged once) when none is set or the
 // game runs with --offline.
 std::string outsideAddress(const char* what, const std::string& url, bool offline) {
@@ -177,6 +171,12 @@ void buildSocialServices(const GameContent& content, const EffectiveStartup& set
 }
 
 }  // namespace
+
+engine::GameObject* survivor(const char* name) {
+    engine::GameObject* o = engine::GameObject::create(name);
+    engine::dontDestroyOnLoad(o);
+    return o;
+}
 
 EffectiveStartup resolveStartup(const json& sceneSettings, const StartupSettings& flags) {
     EffectiveStartup s;

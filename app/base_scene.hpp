@@ -10,7 +10,14 @@
 
 #include "app/game_content.hpp"
 
+namespace engine {
+class GameObject;
+}
+
 namespace app {
+
+// A new object that outlives every later scene load.
+engine::GameObject* survivor(const char* name);
 
 // Start-up settings given on the command line; each set one overrides the base scene's
 // value and the data folder's "settings.json".

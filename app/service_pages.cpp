@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/base_scene.hpp"
 #include "app/game_content.hpp"
 #include "engine/engine.hpp"
 #include "engine/json_file.hpp"
@@ -33,12 +34,6 @@ using nlohmann::json;
 
 namespace app {
 namespace {
-
-GameObject* survivor(const char* name) {
-    GameObject* o = GameObject::create(name);
-    engine::dontDestroyOnLoad(o);
-    return o;
-}
 
 json readDoc(const std::filesystem::path& file) {
     engine::JsonFile f = engine::readJsonFile(file);

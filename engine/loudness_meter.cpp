@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiDouble = std::numbers::pi;
 constexpr double kAbsoluteGate = -70.0;
 constexpr double kRelativeGate = -10.0;
 
@@ -40,7 +40,7 @@ LoudnessMeter::LoudnessMeter(int sampleRate)
     const double fs = rate_;
     {
         const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
-        const double k = std::tan(kPi * f0 / fs);
+        const double k = std::tan(kPiDouble * f0 / fs);
         const double vh = std::pow(10.0, gainDb / 20.0);
         const double vb = std::pow(vh, 0.4996667741545416);
         const double a0 = 1.0 + k / q + k * k;
@@ -54,7 +54,7 @@ LoudnessMeter::LoudnessMeter(int sampleRate)
     }
     {
         const double f0 = 38.13547087602444, q = 0.5003270373238773;
-        const double k = std::tan(kPi * f0 / fs);
+        const double k = std::tan(kPiDouble * f0 / fs);
         const double a0 = 1.0 + k / q + k * k;
         Biquad h;
         h.b0 = 1.0;
@@ -71,7 +71,7 @@ LoudnessMeter::LoudnessMeter(int sampleRate)
     const double centre = (n - 1) / 2.0;
     for (int i = 0; i < n; ++i) {
         const double t = (i - centre) / kPhases;  // in input samples
-        const double sinc = t == 0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+        const double sinc = t == 0 ? 1.0 : std::sin(kPiDouble * t) / (kPiDouble * t);
         const double r = (i - centre) / centre;
         const double w = besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
         polyphase_[static_cast<std::size_t>(i % kPhases)][static_cast<std::size_t>(i / kPhases)] =

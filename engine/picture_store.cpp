@@ -9,14 +9,14 @@ namespace engine {
 
 namespace {
 
-struct Store {
+struct PictureShelf {
     std::mutex lock;
     std::map<std::string, std::shared_ptr<const StoredPicture>> pictures;
     std::uint64_t nextRevision = 1;
 };
 
-Store& store() {
-    static Store s;
+PictureShelf& store() {
+    static PictureShelf s;
     return s;
 }
 

@@ -9,7 +9,7 @@
 #include "platform/url_opener.hpp"
 
 namespace {
-constexpr const char* kBackOwner = "ExitGamePage";
+constexpr const char* kExitBackOwner = "ExitGamePage";
 constexpr const char* kPictureName = "exit_game";
 }  // namespace
 
@@ -29,9 +29,9 @@ void ExitGamePage::Start() {
 void ExitGamePage::OnEnable() {
     StackManager* stack = StackManager::Registered();
     if (!stack) return;
-    if (hasCallMethod && stack->IsLast(kBackOwner)) return;
+    if (hasCallMethod && stack->IsLast(kExitBackOwner)) return;
     callMethod = CallMethod::NonParameterized([this] { cancleQuit(); });
-    callMethod.owner = kBackOwner;
+    callMethod.owner = kExitBackOwner;
     hasCallMethod = true;
     stack->Push(callMethod);
 }

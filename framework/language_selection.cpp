@@ -8,15 +8,15 @@
 #include "social/google_play_games_handler.hpp"
 
 namespace {
-constexpr const char* kBackOwner = "LanguageSelection";
+constexpr const char* kLanguageBackOwner = "LanguageSelection";
 }
 
 void LanguageSelection::OnEnable() {
     Highlight();
     if (StackManager* stack = StackManager::Registered()) {
-        if (stack->IsLast(kBackOwner)) return;
+        if (stack->IsLast(kLanguageBackOwner)) return;
         CallMethod back = CallMethod::NonParameterized([this] { OnCloseClick(); });
-        back.owner = kBackOwner;
+        back.owner = kLanguageBackOwner;
         stack->Push(std::move(back));
     }
 }

@@ -10,7 +10,7 @@ RatePopUp_Vantrel* RatePopUp_Vantrel::Instance = nullptr;
 
 namespace {
 
-constexpr const char* kBackOwner = "RatePopUp_Vantrel";
+constexpr const char* kRateBackOwner = "RatePopUp_Vantrel";
 
 void setShown(engine::GameObject* o, bool shown) {
     if (o && o->activeSelf() != shown) o->setActive(shown);
@@ -27,7 +27,7 @@ void report(const char* page) {
 
 void closePage(engine::GameObject* page) {
     if (StackManager* stack = StackManager::Registered())
-        if (stack->IsLast(kBackOwner)) stack->RemoveLast();
+        if (stack->IsLast(kRateBackOwner)) stack->RemoveLast();
     if (page) page->setActive(false);
 }
 
@@ -49,14 +49,14 @@ void RatePopUp_Vantrel::OnEnable() {
     selectedStars = 0;
     if (StackManager* stack = StackManager::Registered()) {
         CallMethod back = CallMethod::NonParameterized([this] { CloseButton(gameObject()); });
-        back.owner = kBackOwner;
+        back.owner = kRateBackOwner;
         stack->Push(std::move(back));
     }
 }
 
 void RatePopUp_Vantrel::OnDisable() {
     if (StackManager* stack = StackManager::Registered())
-        if (stack->IsLast(kBackOwner)) stack->RemoveLast();
+        if (stack->IsLast(kRateBackOwner)) stack->RemoveLast();
 }
 
 void RatePopUp_Vantrel::ShowStars(int count) {

@@ -17,7 +17,7 @@ bool* VantrelLibHandler_Vantrel::racePausedFlag = nullptr;
 
 namespace {
 
-std::string localized(const std::string& key) {
+std::string languageText(const std::string& key) {
     return LanguageHandler::GetCurrentLanguageText(key);
 }
 
@@ -85,7 +85,7 @@ void VantrelLibHandler_Vantrel::DismissLoading() {
 void VantrelLibHandler_Vantrel::NativeSharing(::NativeShare target) {
     PluginManager* hub = PluginManager::Instance;
     if (!hub || !hub->isInternetAvailable) {
-        ShowToast(localized("Internet Not Available"));
+        ShowToast(languageText("Internet Not Available"));
         return;
     }
     if (target == ::NativeShare::COMMON) {
@@ -229,7 +229,7 @@ void VantrelLibHandler_Vantrel::ExitBehaviour(bool dialogOnly) {
                 return;
         }
     }
-    ShowAlertDialog(localized("Do you want to exit"), localized("Yes"), localized("No"),
+    ShowAlertDialog(languageText("Do you want to exit"), languageText("Yes"), languageText("No"),
                     NativeDialogType::EXITPAGE);
     setRacePaused(true);
 }
@@ -288,7 +288,7 @@ void VantrelLibHandler_Vantrel::OnShareAppNotFound(const std::string& package) {
         {"com.instagram.android", "Instagram App Not Installed"},
     };
     for (auto [id, text] : kTexts)
-        if (package == id) ShowToast(localized(text));
+        if (package == id) ShowToast(languageText(text));
 }
 
 bool VantrelLibHandler_Vantrel::OnPluginMessage(std::string_view method, const std::string& text) {

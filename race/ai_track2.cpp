@@ -20,10 +20,6 @@ constexpr float kSide2Distance = -5.2f;
 constexpr int kBehindMin = 5, kBehindMax = 49;
 constexpr int kJumpAhead = 100;
 
-const std::vector<engine::Vector3>& points() {
-    return Path_Game::UniformPoints;
-}
-
 }  // namespace
 
 void AITrack2::Awake() {
@@ -49,14 +45,14 @@ void AITrack2::Start() {
 void AITrack2::SetOnPoint(int id) {
     id = path_follow::placeOnPoint(transform(), id, "AITrack2", name());
     if (id < 0) return;
-    const int n = static_cast<int>(points().size());
-    finalpos = points()[static_cast<size_t>(id)];
+    const int n = static_cast<int>(Path_Game::UniformPoints.size());
+    finalpos = Path_Game::UniformPoints[static_cast<size_t>(id)];
 
     targetid = IsInPlayerDirection ? id + 1 : id - 1;
     if (targetid < 0) targetid = n - 2;
     if (targetid >= n) targetid = 0;
 
-    targetpoint = points()[static_cast<size_t>(targetid)];
+    targetpoint = Path_Game::UniformPoints[static_cast<size_t>(targetid)];
     targetdir = targetpoint - transform().position();
     maxlen = targetdir.sqrMagnitude();
     transform().setForward(targetdir.normalized());
@@ -65,7 +61,7 @@ void AITrack2::SetOnPoint(int id) {
 
 void AITrack2::Simulate() {
     if (!isrunning) return;
-    const int n = static_cast<int>(points().size());
+    const int n = static_cast<int>(Path_Game::UniformPoints.size());
     if (n < 2) return;
 
     path_follow::advanceTarget(transform().position(), IsInPlayerDirection, targetid, targetpoint,

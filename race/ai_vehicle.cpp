@@ -11,6 +11,7 @@
 #include "race/path_follow.hpp"
 #include "race/path_game.hpp"
 #include "race/player.hpp"
+#include "race/race_audio.hpp"
 
 std::vector<AIVehicle*> AIVehicle::respawnpool;
 float AIVehicle::respawntimer = 2;
@@ -28,7 +29,7 @@ constexpr float kLaneBlendSqrDist = 200.0f;
 constexpr float kSide1OvertakeX = -4.0f;
 constexpr float kSide2OwnLaneX = 4.5f;
 // A vehicle following a slower one keeps this much below the other's factor.
-constexpr float kFollowGap = 0.3f;
+constexpr float kOvertakeFollowGap = 0.3f;
 constexpr float kFollowBlend = 0.1f;
 constexpr float kLightToggleSeconds = 0.25f;
 constexpr float kKeySpinDegrees = 5.0f;
@@ -36,14 +37,6 @@ constexpr float kKeyEffectSeconds = 2.0f;
 // Body x of same-direction and oncoming vehicles on either side of the road.
 constexpr float kSide1ForwardX = 0.0f, kSide1ReverseX = 5.4f;
 constexpr float kSide2ForwardX = 5.2f, kSide2ReverseX = 0.0f;
-
-const std::vector<engine::Vector3>& points() {
-    return Path_Game::UniformPoints;
-}
-
-AudioController* raceAudio() {
-    return GameController::main ? GameController::main->getComponent<AudioController>() : nullptr;
-}
 
 void setBodyX(engine::Transform* body, float x) {
     if (body) body->localPosition.x = x;
@@ -89,8 +82,8 @@ void AIVehicle::onCloned(const engine::CloneMap& map) {
 void AIVehicle::SetOnPoint(int id) {
     id = path_follow::placeOnPoint(transform(), id, "AIVehicle", name());
     if (id < 0) return;
-    const int n = static_cast<int>(points().size());
-    finalpos = points()[static_cast<size_t>(id)];
+    const int n = static_cast<int>(Path_Game::UniformPoints.size());
+    finalpos = Path_Game::UniformPoints[static_cast<size_t>(id)];
 
     if (IsInPlayerDirection) {
         setBodyX(localcar, forwardleftdist);
@@ -103,7 +96,7 @@ void AIVehicle::SetOnPoint(int id) {
     }
     if (localcar) localcarpos = localcar->localPosition;
 
-    targetpoint = points()[static_cast<size_t>(targetid)];
+    targetpoint = Path_Game::UniformPoints[static_cast<size_t>(targetid)];
     targetdir = targetpoint - transform().position();
     maxlen = targetdir.sqrMagnitude();
     transform().setForward(targetdir.normalized());
@@ -115,7 +108,7 @@ void AIVehicle::SetOnPoint(int id) {
 
 void AIVehicle::Simulate() {
     if (!isrunning) return;
-    const int n = static_cast<int>(points().size());
+    const int n = static_cast<int>(Path_Game::UniformPoints.size());
     if (n < 2) return;
     const float dt = engine::Time::deltaTime();
 
@@ -187,7 +180,8 @@ void AIVehicle::SpeedControl() {
     if (multiplier <= 1) {
         multiplier = origmultip;
         if (oppositevehicle)
-            multiplier += (oppositevehicle->multiplier - kFollowGap - multiplier) * kFollowBlend;
+            multiplier +=
+                (oppositevehicle->multiplier - kOvertakeFollowGap - multiplier) * kFollowBlend;
     }
     if (overtakevalue && nearestvehicle) {
         const engine::Vector3 r = nearestvehicle->transform().position() - transform().position();

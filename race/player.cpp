@@ -12,6 +12,7 @@
 #include "race/collision_detector.hpp"
 #include "race/game_controller.hpp"
 #include "race/path_game.hpp"
+#include "race/race_audio.hpp"
 #include "screens/ui_manager.hpp"
 
 int Player::currentid = 0;
@@ -28,25 +29,17 @@ constexpr float kLaneChangeStep = 0.015f;
 // The target point is passed once 80% of the segment towards it is covered.
 constexpr float kSwitchPointPercent = 80.0f;
 // Gap (in units) the follow rule keeps behind the vehicle ahead, and how the speed adapts.
-constexpr float kFollowGap = 20.0f;
+constexpr float kFollowerGap = 20.0f;
 constexpr float kFollowScale = 10.0f;
 constexpr float kFollowSlowest = -0.25f, kFollowFastest = 0.15f;
 constexpr float kOvertakingFollowSpeed = 0.75f;
 constexpr float kRunningPitch = 0.25f;
-
-AudioController* raceAudio() {
-    GameController* gc = GameController::main;
-    return gc ? gc->getComponent<AudioController>() : nullptr;
-}
 
 void showSpeedTrail(bool on) {
     GameController* gc = GameController::main;
     if (gc && gc->_ui && gc->_ui->skytraileffect) gc->_ui->skytraileffect->setActive(on);
 }
 
-const std::vector<engine::Vector3>& points() {
-    return Path_Game::UniformPoints;
-}
 }  // namespace
 
 Player::Player() {
@@ -109,7 +102,7 @@ void Player::Start() {
 }
 
 void Player::Init() {
-    const auto& up = points();
+    const auto& up = Path_Game::UniformPoints;
     if (up.size() < 2) {
         spdlog::error("player: the road has {} uniform points, at least 2 are needed", up.size());
         running = false;
@@ -128,7 +121,7 @@ void Player::Init() {
 }
 
 void Player::SyncIdUpdate() {
-    const auto& up = points();
+    const auto& up = Path_Game::UniformPoints;
     const int n = static_cast<int>(up.size());
     if (n < 2) return;
     if (syncid < 0 || syncid + 1 >= n) {
@@ -193,7 +186,7 @@ void Player::Reset() {
     Cameraa::id = 0;
     horizsimulation = 0;
 
-    const auto& up = points();
+    const auto& up = Path_Game::UniformPoints;
     if (syncid >= 0 && syncid < static_cast<int>(up.size())) {
         transform().setPosition(up[static_cast<size_t>(syncid)]);
     }
@@ -211,7 +204,7 @@ void Player::SlowDown(float dst) {
 
 void Player::Update() {
     if (GameController::ispaused || !running) return;
-    const auto& up = points();
+    const auto& up = Path_Game::UniformPoints;
     if (syncid < 0 || syncid >= static_cast<int>(up.size())) return;
 
     if (usecontrols && engine::Input::fingerPressed()) {
@@ -269,7 +262,7 @@ void Player::Update() {
                 vertmultiplier = kOvertakingFollowSpeed;
             } else if (!ahead->overtaken) {
                 const engine::Transform& f = ahead->transform();
-                const engine::Vector3 behindAhead = f.position() - f.forward() * kFollowGap;
+                const engine::Vector3 behindAhead = f.position() - f.forward() * kFollowerGap;
                 const float g =
                     engine::Vector3::dot(behindAhead - self.position(), self.forward()) /
                     kFollowScale;

@@ -12,7 +12,7 @@ namespace {
 using engine::Vector3;
 using CellKey = std::pair<int, int>;  // x column, z row
 
-struct Box {
+struct CellBox {
     Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     void add(const Vertex& v) {
         lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)};
@@ -49,7 +49,7 @@ DetailMesh DetailMesh::split(const MeshData& near, const MeshData& far, float ce
     size_t n = 0;
     for (auto& [key, index] : cellOf) index = n++;
     out.cells.resize(n);
-    std::vector<Box> boxes(n);
+    std::vector<CellBox> boxes(n);
 
     out.mesh.vertices = near.vertices;
     out.mesh.vertices.insert(out.mesh.vertices.end(), far.vertices.begin(), far.vertices.end());
@@ -57,7 +57,7 @@ DetailMesh DetailMesh::split(const MeshData& near, const MeshData& far, float ce
                       std::uint32_t base, bool isNear) {
         for (const auto& [key, tris] : cells) {
             DetailCell& c = out.cells[cellOf.at(key)];
-            Box& box = boxes[cellOf.at(key)];
+            CellBox& box = boxes[cellOf.at(key)];
             const auto first = static_cast<std::uint32_t>(out.mesh.indices.size());
             for (size_t t : tris)
                 for (size_t k = 0; k < 3; ++k) {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <set>
 
+#include "render/imgui_colors.hpp"
+
 namespace render {
 
 namespace {
@@ -23,13 +25,6 @@ constexpr float kPi = engine::kPi;
 
 Color hex(std::uint32_t rgb, float a = 1) {
     return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, a};
-}
-Color mul(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-ImU32 u32(Color c) {
-    auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
 }
 ImVec2 add(ImVec2 a, ImVec2 b) {
     return {a.x + b.x, a.y + b.y};

@@ -16,6 +16,7 @@
 #include "engine/runtime.hpp"
 #include "engine/ui.hpp"
 #include "render/devanagari.hpp"
+#include "render/imgui_colors.hpp"
 #include "render/sprites.hpp"
 #include "render/textures.hpp"
 
@@ -51,14 +52,6 @@ bool fontsInAtlas() {
     return std::find(fonts.begin(), fonts.end(), probe) != fonts.end();
 }
 bool gFontsUsable = false;  // checked once per draw
-
-ImU32 u32(Color c) {
-    auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
-}
-Color mul(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
 
 ImFont* pickFont(float px, bool bold) {
     if (!gFontsUsable) return ImGui::GetFont();

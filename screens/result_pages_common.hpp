@@ -2,20 +2,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
+#include "engine/ui_document.hpp"
 #include "framework/plugin_manager.hpp"
 #include "presentation/audio_controller.hpp"
 #include "race/game_controller.hpp"
+#include "race/race_audio.hpp"
 #include "screens/ui_manager.hpp"
 
 namespace result_pages {
 
 // The race controller's sound player (the pages' sounds come from it), or null.
 inline AudioController* audio() {
-    GameController* gc = GameController::main;
-    return gc ? gc->getComponent<AudioController>() : nullptr;
+    return raceAudio();
 }
 inline void playButtonSound() {
     if (auto* a = audio()) a->PlayButtonSound();
@@ -46,6 +49,11 @@ inline void setText(engine::Text* t, const std::string& s) {
 }
 inline void setShown(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
+}
+// Subscribes `fn` to the button at `path` under `root`; a missing button is logged by find.
+template <class Fn>
+void onClick(engine::GameObject* root, std::string_view path, Fn fn) {
+    if (auto* b = engine::ui::find<engine::Button>(root, path)) b->onClick.subscribe(std::move(fn));
 }
 inline void setInteractable(engine::GameObject* o, bool on) {
     if (!o) return;

@@ -10,6 +10,9 @@
 #include "presentation/audio_controller.hpp"
 #include "race/game_controller.hpp"
 #include "screens/page_back_keys.hpp"
+#include "screens/result_pages_common.hpp"
+
+using namespace result_pages;
 
 int UIManager::mlevelno = -1;
 std::uint8_t UIManager::statuscheck = 0;
@@ -26,23 +29,6 @@ constexpr float kMapRedrawSeconds = 4.0f;  // the redraw comes before the walk h
 constexpr float kPlainMapSeconds = 1.0f;
 constexpr int kNodes = 6;
 constexpr int kMarkerChild = 6;
-
-AudioController* raceAudio() {
-    GameController* gc = GameController::main;
-    return gc ? gc->getComponent<AudioController>() : nullptr;
-}
-
-void playButtonSound() {
-    if (auto* audio = raceAudio()) audio->PlayButtonSound();
-}
-
-void setText(engine::Text* t, const std::string& s) {
-    if (t) t->text = s;
-}
-
-void setShown(engine::GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
 
 }  // namespace
 
@@ -393,11 +379,6 @@ engine::GameObject* part(engine::GameObject* root, std::string_view path) {
 engine::Transform* partTransform(engine::GameObject* root, std::string_view path) {
     engine::GameObject* o = part(root, path);
     return o ? &o->transform() : nullptr;
-}
-
-template <class Fn>
-void onClick(engine::GameObject* root, std::string_view path, Fn fn) {
-    if (auto* b = engine::ui::find<engine::Button>(root, path)) b->onClick.subscribe(fn);
 }
 
 }  // namespace

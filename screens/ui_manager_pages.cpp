@@ -15,6 +15,7 @@ using engine::GameObject;
 using engine::Image;
 using engine::Text;
 using engine::ui::find;
+using result_pages::onClick;
 
 namespace result_pages {
 
@@ -57,13 +58,6 @@ GameObject* objectAt(GameObject* page, std::string_view path) {
     engine::Transform* t = page->transform().find(path);
     if (!t) spdlog::error("ui: page '{}' has no '{}'", page->name, path);
     return t ? t->gameObject() : nullptr;
-}
-
-// Subscribes `fn` to the button at `path`; a missing button is logged by find.
-template <class Fn>
-void onClick(GameObject* page, std::string_view path, Fn fn) {
-    if (!page) return;
-    if (auto* b = find<Button>(page, path)) b->onClick.subscribe(std::move(fn));
 }
 
 }  // namespace

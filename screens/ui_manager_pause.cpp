@@ -23,11 +23,6 @@ constexpr float kSpeedSmoothing = 0.25f;
 constexpr float kSpeedLinesFrom = 0.9f;
 // The speed lines run outward across this many pixels in this many seconds, then start over.
 constexpr float kSpeedLineTravel = 260.0f, kSpeedLineSeconds = 0.35f;
-
-template <class Fn>
-void onClick(engine::GameObject* root, std::string_view path, Fn fn) {
-    if (auto* b = engine::ui::find<engine::Button>(root, path)) b->onClick.subscribe(fn);
-}
 }  // namespace
 
 void UIManager::BindPause(engine::GameObject* hud) {

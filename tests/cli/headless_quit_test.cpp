@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/lanerush_process.hpp"
+#include "tests/support/file_bytes.hpp"
 
 namespace {
 
@@ -27,7 +28,8 @@ TEST_P(HeadlessQuit, WritesTheReportAndExitsZero) {
     const ProcessExit exit = game.wait(60s);
     ASSERT_TRUE(exit.exited && exit.code == 0) << exit.describe() << "\n" << game.err();
 
-    const nlohmann::json report = nlohmann::json::parse(readFile(reportFile), nullptr, false);
+    const nlohmann::json report =
+        nlohmann::json::parse(test_support::readAll(reportFile), nullptr, false);
     ASSERT_TRUE(report.is_object()) << "no report was written";
     ASSERT_TRUE(report.contains("levels") && report["levels"].is_array());
     EXPECT_GE(report["levels"].size(), 1u);

@@ -53,13 +53,6 @@ inline const std::map<std::string, std::optional<std::string>>& quietEnvironment
     return env;
 }
 
-inline std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Waits until the child's console output holds `line`; false when the child ends first or the
 // time is up.
 inline bool waitForLine(ChildProcess& child, const std::string& line,

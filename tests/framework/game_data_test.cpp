@@ -15,17 +15,13 @@
 #include "engine/engine.hpp"
 #include "framework/game_constants_vantrel.hpp"
 #include "framework/game_data_handler.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readAll;
 
 void writeAll(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;

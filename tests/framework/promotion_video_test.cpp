@@ -17,6 +17,7 @@
 #include "framework/plugin_manager.hpp"
 #include "framework/server_data_handler.hpp"
 #include "platform/network_reachability.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
 #include "tests/support/test_clip.hpp"
@@ -26,12 +27,7 @@ using Rule = PromotionDownloadRule;
 
 namespace {
 
-std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readAll;
 
 class PromotionVideo : public ::testing::Test {
   protected:

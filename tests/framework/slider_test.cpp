@@ -25,6 +25,7 @@
 #include "framework/server_data_handler.hpp"
 #include "framework/stack_manager.hpp"
 #include "platform/network_reachability.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/temp_store.hpp"
 #include "tests/support/test_http_server.hpp"
 
@@ -47,12 +48,7 @@ std::string png(int red) {
     return out;
 }
 
-std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readAll;
 
 std::set<std::string> gInstalled;
 bool installedForTest(const std::string& p) {

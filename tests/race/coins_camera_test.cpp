@@ -16,15 +16,17 @@
 #include "race/path_game.hpp"
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
+#include "tests/race/straight_road.hpp"
 #include "tests/support/expect_vector.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
 
+using namespace straight_road;
+
 using engine::Vector3;
 
 constexpr int kRoadPoints = 40;
-constexpr float kSpacing = 9.0f;
 const Vector3 kParked{0, 1000, 0};
 
 class CoinsTest : public ::testing::Test {

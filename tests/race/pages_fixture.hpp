@@ -19,6 +19,11 @@
 #include "tests/support/ad_stack.hpp"
 #include "tests/support/temp_store.hpp"
 
+// The pages the tests open most, by their screen index.
+inline constexpr int kComplete = UIManager::kLevelComplete;
+inline constexpr int kFailed = UIManager::kLevelFailed;
+inline constexpr int kGift = UIManager::kGiftBox;
+
 class PagesTest : public ::testing::Test {
   protected:
     void SetUp() override {

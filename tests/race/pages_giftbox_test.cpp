@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kGift = UIManager::kGiftBox;
-constexpr int kComplete = UIManager::kLevelComplete;
-
 class GiftBoxPage : public PagesTest {
   protected:
     // Ends level m with `keys` keys held, the way the race controller does.

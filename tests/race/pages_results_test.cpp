@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kComplete = UIManager::kLevelComplete;
-constexpr int kFailed = UIManager::kLevelFailed;
-
 class ResultPages : public PagesTest {
   protected:
     // Opens the level-complete page the way the race controller does after level `m`.

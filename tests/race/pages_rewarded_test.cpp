@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int kComplete = UIManager::kLevelComplete;
-constexpr int kFailed = UIManager::kLevelFailed;
-constexpr int kGift = UIManager::kGiftBox;
-
 // The unattended viewer watches every video to the end (5 s), or skips it after 1 s.
 constexpr const char* kWatch = R"({"latency_ms": 0, "auto_close": true})";
 constexpr const char* kSkip = R"({"latency_ms": 0, "auto_close": true, "watch_videos": false})";

@@ -17,19 +17,14 @@
 #include "race/path_game.hpp"
 #include "race/player.hpp"
 #include "screens/ui_manager.hpp"
+#include "tests/race/straight_road.hpp"
 #include "tests/support/temp_store.hpp"
 
 namespace {
 
+using namespace straight_road;
+
 using engine::Vector3;
-
-constexpr float kSpacing = 9.0f;
-
-std::vector<Vector3> straightRoad(int n) {
-    std::vector<Vector3> up;
-    for (int i = 0; i < n; ++i) up.push_back({0, 0, kSpacing * static_cast<float>(i)});
-    return up;
-}
 
 class PlayerTest : public ::testing::Test {
   protected:

@@ -19,6 +19,7 @@
 #include "race/randamizer.hpp"
 #include "race/re_use_pooler.hpp"
 #include "race/vehicle_cyron.hpp"
+#include "tests/race/straight_road.hpp"
 #include "tests/support/expect_vector.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_store.hpp"
@@ -28,19 +29,9 @@ using engine::Vector3;
 
 namespace {
 
-constexpr int kPoints = 400;
-constexpr float kSpacing = 9.0f;
+using namespace straight_road;
 
-// Uniform point k of the test road: a straight line along +z.
-Vector3 up(int k) {
-    return {0, 0, kSpacing * static_cast<float>(k)};
-}
-
-std::vector<Vector3> straightRoad(int n) {
-    std::vector<Vector3> out;
-    for (int k = 0; k < n; ++k) out.push_back(up(k));
-    return out;
-}
+constexpr int kRoadsidePoints = 400;
 
 const engine::Color kFog0{0.1f, 0.2f, 0.3f, 1}, kFog1{0.6f, 0.5f, 0.4f, 1};
 const engine::Color kSky0{0.9f, 0.8f, 0.7f, 1}, kSky1{0.2f, 0.1f, 0.0f, 1};
@@ -48,7 +39,7 @@ const engine::Color kSky0{0.9f, 0.8f, 0.7f, 1}, kSky1{0.2f, 0.1f, 0.0f, 1};
 class RoadsideTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Path_Game::UniformPoints = straightRoad(kPoints);
+        Path_Game::UniformPoints = straightRoad(kRoadsidePoints);
         ReUsePooler::themeno = 0;
         ReUsePooler::themechangecounter = 0;
         Player::currentid = 0;
@@ -225,7 +216,7 @@ TEST_F(RoadsideTest, PieceFallenBehindJumpsAheadOnce) {
         {"100 behind stays", 100, 200, 100},
         {"far behind stays", 100, 350, 100},
         {"ahead stays", 100, 80, 100},
-        {"past the end wraps by n - 1", 300, 311, 300 + 195 - (kPoints - 1)},
+        {"past the end wraps by n - 1", 300, 311, 300 + 195 - (kRoadsidePoints - 1)},
         {"last point is kept", 204, 215, 399},
     };
     for (const auto& c : cases) {
@@ -243,7 +234,8 @@ TEST_F(RoadsideTest, PieceFallenBehindJumpsAheadOnce) {
         } else {
             expectNear(piece->transform().position(), up(c.expected), c.name);
             // The point after the last is the first, so the last point faces back to it.
-            const Vector3 along = c.expected == kPoints - 1 ? Vector3(0, 0, -1) : Vector3(0, 0, 1);
+            const Vector3 along =
+                c.expected == kRoadsidePoints - 1 ? Vector3(0, 0, -1) : Vector3(0, 0, 1);
             expectNear(piece->transform().forward(), along, std::string(c.name) + " facing");
         }
         Player::currentid = 0;
@@ -255,12 +247,12 @@ TEST_F(RoadsideTest, TwelvePiecesKeepPaceWithThePlayer) {
     ReUsePooler* pool = makePool();
     rt.step();
     // The player drives a lap; no piece may ever be more than 10 points behind it.
-    for (int id = 0; id < kPoints - 1; ++id) {
+    for (int id = 0; id < kRoadsidePoints - 1; ++id) {
         Player::currentid = id;
         rt.step();
         for (const auto& r : pool->objectss) {
             int d = r.Path_Gameid - id;
-            if (d < -200) d += kPoints - 1;  // wrapped ahead of the player
+            if (d < -200) d += kRoadsidePoints - 1;  // wrapped ahead of the player
             ASSERT_GE(d, -10) << "player at " << id;
         }
     }
@@ -281,13 +273,13 @@ TEST_F(RoadsideTest, MarkersArePlacedAfterOneSecond) {
         {"first level", {100, 150}, 0, 102, {0, 0, 1}},
         {"second level", {100, 150}, 1, 152, {0, 0, 1}},
         {"past the table", {100, 150}, 7, 152, {0, 0, 1}},
-        {"wraps at the last point", {kPoints - 3}, 0, kPoints - 1, {0, 0, -1}},
-        {"wraps to the start", {kPoints - 2}, 0, 0, {0, 0, 1}},
-        {"beyond the road", {kPoints + 100}, 0, 102, {0, 0, 1}},
+        {"wraps at the last point", {kRoadsidePoints - 3}, 0, kRoadsidePoints - 1, {0, 0, -1}},
+        {"wraps to the start", {kRoadsidePoints - 2}, 0, 0, {0, 0, 1}},
+        {"beyond the road", {kRoadsidePoints + 100}, 0, 102, {0, 0, 1}},
         {"a target at the integer limit",
          {2147483647},
          0,
-         static_cast<int>((2147483647LL + 2) % kPoints),
+         static_cast<int>((2147483647LL + 2) % kRoadsidePoints),
          {0, 0, 1}},
     };
     for (const auto& c : cases) {

@@ -17,6 +17,7 @@
 #include "race/game_controller.hpp"
 #include "race/path_game.hpp"
 #include "race/player.hpp"
+#include "tests/race/straight_road.hpp"
 #include "tests/support/expect_vector.hpp"
 #include "tests/support/temp_store.hpp"
 
@@ -25,14 +26,10 @@ using engine::Vector3;
 
 namespace {
 
-constexpr int kPoints = 200;
-constexpr float kSpacing = 9.0f;
-const Vector3 kBodyLocal{0.3f, 0.7f, 1.5f};
+using namespace straight_road;
 
-// Uniform point k of the test road: a straight line along +z.
-Vector3 up(int k) {
-    return {0, 0, kSpacing * static_cast<float>(k)};
-}
+constexpr int kTrafficPoints = 200;
+const Vector3 kBodyLocal{0.3f, 0.7f, 1.5f};
 
 void resetStatics() {
     Path_Game::UniformPoints.clear();
@@ -95,7 +92,7 @@ class TrafficTest : public ::testing::Test {
 
     void SetUp() override {
         resetStatics();
-        for (int k = 0; k < kPoints; ++k) Path_Game::UniformPoints.push_back(up(k));
+        for (int k = 0; k < kTrafficPoints; ++k) Path_Game::UniformPoints.push_back(up(k));
     }
     void TearDown() override { resetStatics(); }
 
@@ -134,14 +131,14 @@ TEST_F(TrafficTest, PlacementWrapsOntoTheClosedRoad) {
     };
     const Case cases[] = {
         {true, 0, 0, 1},
-        {true, kPoints - 1, kPoints - 1, 0},  // the last point heads for the first
-        {true, kPoints, 0, 1},
-        {true, kPoints + 5, 5, 6},
-        {true, -1, kPoints - 1, 0},
-        {false, 0, 0, kPoints - 2},  // oncoming at the first point heads for n - 2
+        {true, kTrafficPoints - 1, kTrafficPoints - 1, 0},  // the last point heads for the first
+        {true, kTrafficPoints, 0, 1},
+        {true, kTrafficPoints + 5, 5, 6},
+        {true, -1, kTrafficPoints - 1, 0},
+        {false, 0, 0, kTrafficPoints - 2},  // oncoming at the first point heads for n - 2
         {false, 1, 1, 0},
-        {false, -3, kPoints - 3, kPoints - 4},
-        {false, kPoints, 0, kPoints - 2},
+        {false, -3, kTrafficPoints - 3, kTrafficPoints - 4},
+        {false, kTrafficPoints, 0, kTrafficPoints - 2},
     };
     Vehicle v = makeVehicle();
     rt.step();
@@ -231,10 +228,10 @@ TEST_F(TrafficTest, NextTargetIsTakenOnceEightyPercentIsCovered) {
         {true, 5, 4.0f, true, 7, 8},   // 80.2 %
         {true, 5, 0.0f, true, 7, 8},
         {true, 5, -1.0f, true, 7, 8},  // already past it
-        {true, kPoints - 2, 0.0f, true, 0, 1},
+        {true, kTrafficPoints - 2, 0.0f, true, 0, 1},
         {false, 5, 4.1f, false, 4, 0},
         {false, 5, 4.0f, true, 3, 2},
-        {false, 1, 0.0f, true, kPoints - 2, kPoints - 3},  // from point 0 on to n - 2
+        {false, 1, 0.0f, true, kTrafficPoints - 2, kTrafficPoints - 3},  // from point 0 on to n - 2
     };
     Player::maxspeed = 0;  // hold still so only the target logic acts
     Vehicle v = makeVehicle();
@@ -759,9 +756,9 @@ TEST_F(TrafficTest, SecondTrackSideSetsLaneAndDirection) {
         int target;
     };
     const Case cases[] = {
-        {1, 5.1f, true, kPoints - 1, 0},
-        {1, 5.1f, true, kPoints + 3, 4},
-        {2, 5.2f, false, 0, kPoints - 2},  // side 2 drives towards lower indices
+        {1, 5.1f, true, kTrafficPoints - 1, 0},
+        {1, 5.1f, true, kTrafficPoints + 3, 4},
+        {2, 5.2f, false, 0, kTrafficPoints - 2},  // side 2 drives towards lower indices
         {2, 5.2f, false, 10, 9},
     };
     for (const auto& c : cases) {

@@ -18,7 +18,7 @@
 namespace {
 
 using Rgb = UiGlContext::Rgb;
-constexpr std::uint32_t kBackground = 0x202020;
+constexpr std::uint32_t kClearRgb = 0x202020;
 
 bool isGreen(Rgb p) {
     return p.g > p.r + 40 && p.g > p.b + 40;
@@ -40,7 +40,7 @@ class ScreensDrawn : public ::testing::Test, protected ShippedGame {
     ~ScreensDrawn() override { engine::UiSystem::resetPointer(); }
 
     void draw(const char* png) {
-        gl.render([](ImDrawList* dl) { render::UiRenderer::draw(dl, 1280, 720, {}); }, kBackground);
+        gl.render([](ImDrawList* dl) { render::UiRenderer::draw(dl, 1280, 720, {}); }, kClearRgb);
         gl.saveIfAsked(png);
     }
     // A point of an element's window rect, by fractions of its width and height (from the top

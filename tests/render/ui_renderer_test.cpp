@@ -63,10 +63,10 @@ using engine::RectTransform;
 using engine::UiSystem;
 using Rgb = UiGlContext::Rgb;
 
-bool isRed(Rgb p) {
+bool isPureRed(Rgb p) {
     return p.r > 200 && p.g < 60 && p.b < 60;
 }
-bool isBackground(Rgb p) {
+bool isClearColour(Rgb p) {
     return std::abs(p.r - 0x20) + std::abs(p.g - 0x20) + std::abs(p.b - 0x20) < 12;
 }
 
@@ -141,8 +141,8 @@ TEST_F(UiRendererTest, FilledImagesShowTheirShare) {
         img->fillOrigin = c.origin;
         img->fillAmount = c.amount;
         draw();
-        for (auto [x, y] : c.filled) EXPECT_TRUE(isRed(gl.at(x, y))) << x << "," << y;
-        for (auto [x, y] : c.empty) EXPECT_TRUE(isBackground(gl.at(x, y))) << x << "," << y;
+        for (auto [x, y] : c.filled) EXPECT_TRUE(isPureRed(gl.at(x, y))) << x << "," << y;
+        for (auto [x, y] : c.empty) EXPECT_TRUE(isClearColour(gl.at(x, y))) << x << "," << y;
     }
 }
 
@@ -151,14 +151,14 @@ TEST_F(UiRendererTest, TurnedScaledAndScaledWindowImages) {
     Image* bar = redImage({200, 20});
     bar->transform().setLocalEulerAngles({0, 0, 90});
     draw();
-    EXPECT_TRUE(isRed(gl.at(640, 280)));
-    EXPECT_TRUE(isBackground(gl.at(720, 360)));
+    EXPECT_TRUE(isPureRed(gl.at(640, 280)));
+    EXPECT_TRUE(isClearColour(gl.at(720, 360)));
 
     bar->transform().setLocalEulerAngles({0, 0, 0});
     bar->transform().localScale = {0.5f, 1, 1};
     draw();
-    EXPECT_TRUE(isRed(gl.at(685, 360)));
-    EXPECT_TRUE(isBackground(gl.at(700, 360)));
+    EXPECT_TRUE(isPureRed(gl.at(685, 360)));
+    EXPECT_TRUE(isClearColour(gl.at(700, 360)));
 
     // In a window twice the reference size, everything doubles (drawn into the top left
     // 1280 x 720 of a 2560 x 1440 layout here: the image at the centre moves out of view,
@@ -167,8 +167,8 @@ TEST_F(UiRendererTest, TurnedScaledAndScaledWindowImages) {
     auto* corner = redImage({50, 50})->getComponent<RectTransform>();
     corner->anchorMin = corner->anchorMax = corner->pivot = {0, 1};
     gl.render([&](ImDrawList* dl) { render::UiRenderer::draw(dl, 2560, 1440, {}); });
-    EXPECT_TRUE(isRed(gl.at(95, 95)));
-    EXPECT_TRUE(isBackground(gl.at(105, 105)));
+    EXPECT_TRUE(isPureRed(gl.at(95, 95)));
+    EXPECT_TRUE(isClearColour(gl.at(105, 105)));
     EXPECT_FLOAT_EQ(UiSystem::scaleFactor(), 2.0f);  // the renderer keeps the layout in step
 }
 
@@ -261,9 +261,9 @@ TEST_F(UiRendererTest, ScrollViewsClipTheirContent) {
     img->sprite = "white";
     img->color = {1, 0, 0, 1};
     draw();
-    EXPECT_TRUE(isRed(gl.at(640, 300)));
-    EXPECT_TRUE(isBackground(gl.at(640, 200)));  // inside the item, outside the view
-    EXPECT_TRUE(isBackground(gl.at(640, 520)));
+    EXPECT_TRUE(isPureRed(gl.at(640, 300)));
+    EXPECT_TRUE(isClearColour(gl.at(640, 200)));  // inside the item, outside the view
+    EXPECT_TRUE(isClearColour(gl.at(640, 520)));
 }
 
 TEST_F(UiRendererTest, OpenDropdownListIsDrawnOnTop) {
@@ -273,10 +273,10 @@ TEST_F(UiRendererTest, OpenDropdownListIsDrawnOnTop) {
     dd->options = {"Low", "High"};
     draw();
     engine::ScreenRect row = UiSystem::dropdownOptionRect(*dd, 1);
-    EXPECT_TRUE(isBackground(gl.at(row.x + row.w / 2, row.y + row.h / 2)));
+    EXPECT_TRUE(isClearColour(gl.at(row.x + row.w / 2, row.y + row.h / 2)));
     ASSERT_TRUE(dd->click());
     draw();
-    EXPECT_FALSE(isBackground(gl.at(row.x + row.w - 5, row.y + row.h / 2)));
+    EXPECT_FALSE(isClearColour(gl.at(row.x + row.w - 5, row.y + row.h / 2)));
 }
 
 TEST_F(UiRendererTest, RawImageWithoutATextureDrawsNothing) {

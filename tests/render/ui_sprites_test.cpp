@@ -151,7 +151,7 @@ bool darkish(Rgb p) {
 bool bright(Rgb p) {
     return p.r + p.g + p.b > 3 * 200;
 }
-bool isBackground(Rgb p) {
+bool isSpriteBackground(Rgb p) {
     return std::abs(p.r - kBackground.r) + std::abs(p.g - kBackground.g) +
                std::abs(p.b - kBackground.b) <
            12;
@@ -177,12 +177,12 @@ TEST(UiSpritesTest, KeySpritesHaveTheirColoursAndFollowTheTint) {
         {"panel_dark", engine::Color::white(), 0.5f, 0.6f, darkish, "dark panel"},
         {"panel", engine::Color::white(), 0.5f, 0.6f, bright, "light panel"},
         {"glow", engine::Color::white(), 0.5f, 0.5f, bright, "glow centre"},
-        {"glow", engine::Color::white(), 0.05f, 0.05f, isBackground, "glow fades out"},
+        {"glow", engine::Color::white(), 0.05f, 0.05f, isSpriteBackground, "glow fades out"},
         {"circle", {0.1f, 0.2f, 1, 1}, 0.5f, 0.5f, bluish, "tinted circle"},
         {"white", {1, 0, 0, 1}, 0.05f, 0.05f, reddish, "tinted rect fills its corner"},
         {"button_grey", {0.3f, 1, 0.3f, 1}, 0.5f, 0.6f, greenish, "tinted button"},
-        {"rounded", {1, 1, 1, 0}, 0.5f, 0.5f, isBackground, "clear tint draws nothing"},
-        {"ring", engine::Color::white(), 0.5f, 0.5f, isBackground, "ring is hollow"},
+        {"rounded", {1, 1, 1, 0}, 0.5f, 0.5f, isSpriteBackground, "clear tint draws nothing"},
+        {"ring", engine::Color::white(), 0.5f, 0.5f, isSpriteBackground, "ring is hollow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,8 +192,8 @@ TEST(UiSpritesTest, KeySpritesHaveTheirColoursAndFollowTheTint) {
         EXPECT_TRUE(c.check(p)) << c.sprite << " probe (" << p.r << ", " << p.g << ", " << p.b
                                 << ")";
         // Nothing spills far outside its rect (shadows stay close).
-        EXPECT_TRUE(isBackground(gl.at(a.x - 30, a.y - 30))) << c.sprite;
-        EXPECT_TRUE(isBackground(gl.at(b.x + 30, b.y + 30))) << c.sprite;
+        EXPECT_TRUE(isSpriteBackground(gl.at(a.x - 30, a.y - 30))) << c.sprite;
+        EXPECT_TRUE(isSpriteBackground(gl.at(b.x + 30, b.y + 30))) << c.sprite;
     }
 }
 
@@ -206,7 +206,7 @@ TEST(UiSpritesTest, UnknownSpriteIsLoggedOnceAndDrawnAsARoundedRect) {
             render::drawSprite(dl, "no_such_sprite", {50, 50}, {250, 150}, {1, 0, 0, 1});
         });
     EXPECT_TRUE(reddish(gl.at(150, 100)));
-    EXPECT_TRUE(isBackground(gl.at(51, 51)));  // rounded corner
+    EXPECT_TRUE(isSpriteBackground(gl.at(51, 51)));  // rounded corner
     std::string log = capture.text();
     size_t first = log.find("no_such_sprite");
     ASSERT_NE(first, std::string::npos);
@@ -229,7 +229,7 @@ TEST(UiSpritesTest, RegisteredSpritesReplaceAndExtendTheSet) {
     gl.render([&](ImDrawList* dl) {
         render::drawSprite(dl, "test_square", {50, 50}, {50, 150}, engine::Color::white());
     });
-    EXPECT_TRUE(isBackground(gl.at(50, 100)));
+    EXPECT_TRUE(isSpriteBackground(gl.at(50, 100)));
 }
 
 }  // namespace
