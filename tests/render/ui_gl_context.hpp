@@ -70,19 +70,11 @@ class UiGlContext {
     // Runs one ImGui frame whose background list gets `draw`, renders it over `background`
     // and reads the pixels back (RGBA, top row first).
     void render(const std::function<void(ImDrawList*)>& draw, std::uint32_t background = 0x202020) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
-        io.DeltaTime = 1.0f / 60.0f;
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui::NewFrame();
+        beginFrame();
         draw(ImGui::GetBackgroundDrawList());
         ImGui::Render();
         DriverAllocations driver;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glViewport(0, 0, width_, height_);
-        glClearColor(((background >> 16) & 255) / 255.0f, ((background >> 8) & 255) / 255.0f,
-                     (background & 255) / 255.0f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clearTarget(background);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         readBack();
     }
@@ -91,19 +83,11 @@ class UiGlContext {
     // changed and is blended over `background`.
     void renderLayered(render::UiLayer& layer, const std::function<void(ImDrawList*)>& draw,
                        std::uint32_t background = 0x202020) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
-        io.DeltaTime = 1.0f / 60.0f;
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui::NewFrame();
+        beginFrame();
         draw(layer.begin());
         ImGui::Render();
         DriverAllocations driver;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glViewport(0, 0, width_, height_);
-        glClearColor(((background >> 16) & 255) / 255.0f, ((background >> 8) & 255) / 255.0f,
-                     (background & 255) / 255.0f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clearTarget(background);
         layer.present(width_, height_);
         readBack();
     }
@@ -111,6 +95,24 @@ class UiGlContext {
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
   private:
+    // Starts an ImGui frame the size of the target at 60 frames a second.
+    void beginFrame() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+    }
+
+    // Binds the target and fills it with `background` (0xRRGGBB).
+    void clearTarget(std::uint32_t background) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, width_, height_);
+        glClearColor(((background >> 16) & 255) / 255.0f, ((background >> 8) & 255) / 255.0f,
+                     (background & 255) / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
     void readBack() {
         std::vector<std::uint8_t> raw(static_cast<size_t>(width_ * height_ * 4));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
