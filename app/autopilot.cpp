@@ -225,34 +225,20 @@ float Autopilot::alongAt(const Body& b, const Track& track, int t) {
     return track.along[at] + b.s + b.speed * static_cast<float>(t - b.appearsAt + 1);
 }
 
-Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bodies, Plan plan,
-                                   Track* track) const {
-    thread_local Track own;
-    Track& way = track ? *track : own;
-    const size_t frames = static_cast<size_t>(horizon) + 1;
-    way.lat.resize(frames);
-    way.speed.resize(frames);
-    way.along.resize(frames);
-
-    // The same-direction bodies: the ones the speed follows and the overtakes count. They
-    // all are on the road from the start (only oncoming ones are still to be sent). Each
-    // joins the front search on the first frame it can be within its reach ahead of the
-    // player (the player covers at most `maxspeed` a frame), so the search looks at few.
-    struct Joining {
-        int from = 0, body = 0;
-    };
-    thread_local std::vector<Joining> joining;
-    thread_local std::vector<char> counted;
-    std::vector<Joining>& same = joining;
-    std::vector<char>& passed = counted;
-    same.clear();
-    passed.assign(bodies.size(), 0);
-    int ahead = -1;
+// The same-direction bodies: the ones the speed follows and the overtakes count. They all are
+// on the road from the start (only oncoming ones are still to be sent). Each joins the front
+// search on the first frame it can be within its reach ahead of the player (the player covers
+// at most `maxspeed` a frame), so the search looks at few. Also the look-ahead's first state.
+void Autopilot::prepare(const Self& self, const std::vector<Body>& bodies,
+                        std::vector<Candidate>& joining, State& first, Track& way) const {
+    joining.clear();
+    first.passed.assign(bodies.size(), 0);
+    first.ahead = -1;
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Body& b = bodies[i];
-        if (b.followed) ahead = static_cast<int>(i);
+        if (b.followed) first.ahead = static_cast<int>(i);
         if (!b.sameDirection || b.appearsAt != 0) continue;
-        passed[i] = b.overtaken;
+        first.passed[i] = b.overtaken;
         float from = 0;
         if (b.s >= kFrontReach) {
             if (b.speed >= self.maxspeed) continue;
@@ -262,37 +248,49 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
             from = -b.s / b.speed;
         }
         if (from > static_cast<float>(horizon)) continue;
-        same.push_back({static_cast<int>(from), static_cast<int>(i)});
+        joining.push_back({b.s, b.speed, static_cast<int>(i), static_cast<int>(from)});
     }
-    std::sort(same.begin(), same.end(), [](const Joining& l, const Joining& r) {
+    std::sort(joining.begin(), joining.end(), [](const Candidate& l, const Candidate& r) {
         return l.from < r.from || (l.from == r.from && l.body < r.body);
     });
-    // Their place and speed side by side, in joining order, for the front search's loop.
-    struct Candidate {
-        float s = 0, speed = 0;
-        int body = 0;
-    };
-    thread_local std::vector<Candidate> candidates;
-    candidates.resize(same.size());
-    for (size_t k = 0; k < same.size(); ++k) {
-        const Body& b = bodies[static_cast<size_t>(same[k].body)];
-        candidates[k] = {b.s, b.speed, same[k].body};
-    }
-    size_t joined = 0;
-
-    Outcome out;
-    out.firstHit = horizon + 1;
-    float x = self.lat, v = self.speed, current = self.current, target = self.target;
-    float timer = self.timer;
-    int glide = self.glide;
-    bool down = self.fingerDown;
-    float sp = 0;
-    way.lat[0] = x;
-    way.speed[0] = v;
+    first.t = 0;
+    first.joined = 0;
+    first.passes = 0;
+    first.x = self.lat;
+    first.v = self.speed;
+    first.current = self.current;
+    first.target = self.target;
+    first.timer = self.timer;
+    first.glide = self.glide;
+    first.down = self.fingerDown;
+    first.sp = 0;
+    startTrack(way);
+    way.lat[0] = first.x;
+    way.speed[0] = first.v;
     way.along[0] = 0;
+}
+
+void Autopilot::startTrack(Track& way) const {
+    const size_t frames = static_cast<size_t>(horizon) + 1;
+    way.lat.resize(frames);
+    way.speed.resize(frames);
+    way.along.resize(frames);
+}
+
+// Plays `plan` on from the frame after `st.t` up to frame `last`.
+void Autopilot::advance(const Self& self, const std::vector<Body>& bodies, Plan plan,
+                        const std::vector<Candidate>& joining, State& st, Track& way,
+                        int last) const {
+    float x = st.x, v = st.v, current = st.current, target = st.target, timer = st.timer;
+    int glide = st.glide;
+    bool down = st.down;
+    float sp = st.sp;
+    int ahead = st.ahead;
+    size_t joined = st.joined;
+    std::vector<char>& passed = st.passed;
     const float lo = std::min(self.laneOvertake, self.laneOwn);
     const float hi = std::max(self.laneOvertake, self.laneOwn);
-    for (int t = 1; t <= horizon; ++t) {
+    for (int t = st.t + 1; t <= last; ++t) {
         const bool want = plan.down(self.fingerDown, t);
         if (want != down) {
             down = want;
@@ -326,7 +324,7 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
                 t >= 2 ? way.along[static_cast<size_t>(t - 2)] : -self.speed * self.maxspeed;
             if (a.sameDirection && overtakes(self, a, twoBack, now - 1)) {
                 passed[static_cast<size_t>(ahead)] = 1;
-                ++out.passes;
+                ++st.passes;
             }
         }
         // The front search (every second frame, also with the finger down): the nearest
@@ -334,9 +332,9 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
         if ((self.frontPhase + t) % 2 == 0) {
             int nearest = -1;
             float nearestGap = kFrontReach;
-            while (joined < same.size() && same[joined].from <= t) ++joined;
+            while (joined < joining.size() && joining[joined].from <= t) ++joined;
             for (size_t k = 0; k < joined; ++k) {
-                const Candidate& c = candidates[k];
+                const Candidate& c = joining[k];
                 const int i = c.body;
                 const float gap = c.s + c.speed * now - sp;
                 if (gap > 0 && (gap < nearestGap || (gap == nearestGap && i < nearest))) {
@@ -369,15 +367,109 @@ Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bo
         way.speed[static_cast<size_t>(t)] = v;
         way.along[static_cast<size_t>(t)] = sp;
     }
+    st.t = std::max(st.t, last);
+    st.x = x;
+    st.v = v;
+    st.current = current;
+    st.target = target;
+    st.timer = timer;
+    st.glide = glide;
+    st.down = down;
+    st.sp = sp;
+    st.ahead = ahead;
+    st.joined = joined;
+}
+
+// The outcome of a look-ahead played to its end.
+Autopilot::Outcome Autopilot::finish(const Self& self, const std::vector<Body>& bodies,
+                                     const State& st, const Track& way) const {
+    Outcome out;
+    out.firstHit = horizon + 1;
+    out.passes = st.passes;
     const float end = static_cast<float>(horizon);
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Body& b = bodies[i];
-        if (passed[i] || !b.sameDirection || b.appearsAt != 0) continue;
+        if (st.passed[i] || !b.sameDirection || b.appearsAt != 0) continue;
         if (overtakes(self, b, way.along[static_cast<size_t>(horizon - 1)], end - 1)) ++out.passes;
     }
-    out.progress = sp;
-    out.endSpeed = v;
+    out.progress = st.sp;
+    out.endSpeed = st.v;
     return out;
+}
+
+Autopilot::Outcome Autopilot::play(const Self& self, const std::vector<Body>& bodies, Plan plan,
+                                   Track* track) const {
+    thread_local Track own;
+    thread_local std::vector<Candidate> joining;
+    thread_local State st;
+    Track& way = track ? *track : own;
+    prepare(self, bodies, joining, st, way);
+    advance(self, bodies, plan, joining, st, way, horizon);
+    return finish(self, bodies, st, way);
+}
+
+namespace {
+// The first frame of a look-ahead on which the two plans hold the finger differently
+// (past `horizon`: never). The finger changes only on a plan's flip and back frames.
+int branchFrame(const Autopilot::Plan& a, const Autopilot::Plan& b, bool now, int horizon) {
+    int first = horizon + 1;
+    for (int t : {1, a.flip, a.back, b.flip, b.back})
+        if (t >= 1 && t < first && a.down(now, t) != b.down(now, t)) first = t;
+    return first;
+}
+}  // namespace
+
+void Autopilot::playAll(const Self& self, const std::vector<Body>& bodies,
+                        const std::vector<Plan>& plans, std::vector<Track>& tracks,
+                        std::vector<Outcome>& outcomes) const {
+    tracks.resize(plans.size());
+    outcomes.resize(plans.size());
+    if (plans.empty()) return;
+    // The plans of one frame mostly share their start: "hold k frames, then lift" for a
+    // ladder of k. The one that keeps to its start longest is played first; each other one
+    // goes on from that one's state on the frame before the two part, so the frames they
+    // share are played once. A look-ahead's frame depends only on the state before it and on
+    // the finger, so each plan's outcome and way are those it would have on its own.
+    size_t base = 0;
+    const auto reach = [](const Plan& p) { return std::max(p.flip, p.back); };
+    for (size_t i = 1; i < plans.size(); ++i)
+        if (reach(plans[i]) > reach(plans[base])) base = i;
+    struct Branch {
+        int frame = 0;
+        size_t plan = 0;
+    };
+    thread_local std::vector<Branch> branches;
+    thread_local std::vector<State> states;
+    thread_local std::vector<Candidate> joining;
+    branches.clear();
+    for (size_t i = 0; i < plans.size(); ++i)
+        if (i != base)
+            branches.push_back({branchFrame(plans[i], plans[base], self.fingerDown, horizon), i});
+    std::sort(branches.begin(), branches.end(), [](const Branch& l, const Branch& r) {
+        return l.frame < r.frame || (l.frame == r.frame && l.plan < r.plan);
+    });
+    if (states.size() < plans.size()) states.resize(plans.size());
+    State& st = states[base];
+    prepare(self, bodies, joining, st, tracks[base]);
+    for (const Branch& br : branches) {
+        advance(self, bodies, plans[base], joining, st, tracks[base],
+                std::min(br.frame - 1, horizon));
+        states[br.plan] = st;
+    }
+    advance(self, bodies, plans[base], joining, st, tracks[base], horizon);
+    outcomes[base] = finish(self, bodies, st, tracks[base]);
+    for (const Branch& br : branches) {
+        Track& way = tracks[br.plan];
+        State& own = states[br.plan];
+        startTrack(way);
+        const size_t shared = static_cast<size_t>(own.t) + 1;
+        const Track& from = tracks[base];
+        std::copy_n(from.lat.begin(), shared, way.lat.begin());
+        std::copy_n(from.speed.begin(), shared, way.speed.begin());
+        std::copy_n(from.along.begin(), shared, way.along.begin());
+        advance(self, bodies, plans[br.plan], joining, own, way, horizon);
+        outcomes[br.plan] = finish(self, bodies, own, way);
+    }
 }
 
 int Autopilot::contact(const Self& self, const Body& b, const Track& track, int last) const {
@@ -481,7 +573,7 @@ void Autopilot::Update() {
     // Follow the chosen plan for a few frames while the race goes as it foresaw and its first
     // contact stays beyond the frames it commits to. When the race drifts from the foresight,
     // the rest of the same plan is played on what is measured now and kept while it is clear.
-    thread_local Track way, bestWay;
+    thread_local Track way;
     ++sinceFutures_;
     // How long the followed plan still holds (-1: the futures start afresh).
     int keptHold = -1;
@@ -531,13 +623,19 @@ void Autopilot::Update() {
             plans.push_back(planFor(kHolds[i]));
     if (keptHold >= 0 && kHolds[near] != keptHold) plans.push_back(planFor(keptHold));
 
+    thread_local std::vector<Track> tracks;
+    thread_local std::vector<Outcome> outcomes;
+    playAll(self, bodies, plans, tracks, outcomes);
     Plan bestPlan = plans.front();
+    size_t bestTrack = 0;
     Outcome best;
     best.firstHit = -1;
     bool bestClear = false;
     float bestScore = 0;
-    for (const Plan& plan : plans) {
-        Outcome o = play(self, bodies, plan, &way);
+    for (size_t p = 0; p < plans.size(); ++p) {
+        const Plan& plan = plans[p];
+        const Track& way = tracks[p];
+        Outcome o = outcomes[p];
         // Only a plan that could beat the best one needs its contacts looked for.
         if (bestClear && score(o) <= bestScore + 0.5f) continue;
         for (size_t i = 0; i < bodies.size(); ++i) {
@@ -561,13 +659,13 @@ void Autopilot::Update() {
             bestPlan = plan;
             bestClear = clear;
             bestScore = score(o);
-            std::swap(way, bestWay);
+            bestTrack = p;
         }
     }
 
     if (!bestClear) boxedIn_ = true;
     sinceFutures_ = 0;
-    keep(self, bodies, bestPlan, bestClear ? best.firstHit : 0, bestWay);
+    keep(self, bodies, bestPlan, bestClear ? best.firstHit : 0, tracks[bestTrack]);
 
     if (std::getenv("LANERUSH_AUTOPILOT_TRACE")) {
         std::printf("f%lld cur %d x %.2f v %.2f hold %d plan %d/%d hit %d prog %.0f fuel %.1f\n",

@@ -109,6 +109,10 @@ class Autopilot : public engine::Behaviour {
     // Plays `plan` from the present state; `track` receives the player's way when given.
     Outcome play(const Self& self, const std::vector<Body>& bodies, Plan plan,
                  Track* track = nullptr) const;
+    // Plays every plan of `plans`, each one's outcome and way landing at its index, as play()
+    // gives them one by one; the frames plans share are played once.
+    void playAll(const Self& self, const std::vector<Body>& bodies, const std::vector<Plan>& plans,
+                 std::vector<Track>& tracks, std::vector<Outcome>& outcomes) const;
     // Where body `b` is along the road on frame t of a look-ahead that covered `track`.
     static float alongAt(const Body& b, const Track& track, int t);
     // The first frame up to `last` on which the player on `track` comes within the margins of
@@ -122,6 +126,27 @@ class Autopilot : public engine::Behaviour {
     };
 
   private:
+    // A same-direction body as the front search sees it, and the first frame it can count.
+    struct Candidate {
+        float s = 0, speed = 0;
+        int body = 0, from = 0;
+    };
+    // Where a look-ahead stands after its frame `t`.
+    struct State {
+        int t = 0;
+        float x = 0, v = 0, current = 0, target = 0, timer = 0, sp = 0;
+        int glide = 0, ahead = -1, passes = 0;
+        bool down = false;
+        size_t joined = 0;
+        std::vector<char> passed;  // by body: the overtake counter has it
+    };
+    void prepare(const Self& self, const std::vector<Body>& bodies, std::vector<Candidate>& joining,
+                 State& first, Track& way) const;
+    void startTrack(Track& way) const;
+    void advance(const Self& self, const std::vector<Body>& bodies, Plan plan,
+                 const std::vector<Candidate>& joining, State& st, Track& way, int last) const;
+    Outcome finish(const Self& self, const std::vector<Body>& bodies, const State& st,
+                   const Track& way) const;
     void press(bool down);
     float score(const Outcome& o) const;
     bool measure(Self& self, std::vector<Body>& bodies);
