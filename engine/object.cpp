@@ -89,24 +89,24 @@ bool Transform::isChildOf(const Transform* other) const {
     return false;
 }
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->transformPoint(localPosition) : localPosition;
+Vector3 Transform::childPosition() const {
+    return parent_->transformPoint(localPosition);
 }
 
-void Transform::setPosition(Vector3 p) {
-    localPosition = parent_ ? parent_->inverseTransformPoint(p) : p;
+void Transform::setChildPosition(Vector3 p) {
+    localPosition = parent_->inverseTransformPoint(p);
 }
 
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
+Quaternion Transform::childRotation() const {
+    return parent_->rotation() * localRotation;
 }
 
-void Transform::setRotation(Quaternion q) {
-    localRotation = parent_ ? (parent_->rotation().inverse() * q).normalized() : q;
+void Transform::setChildRotation(Quaternion q) {
+    localRotation = (parent_->rotation().inverse() * q).normalized();
 }
 
-Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::scale(parent_->lossyScale(), localScale) : localScale;
+Vector3 Transform::childLossyScale() const {
+    return Vector3::scale(parent_->lossyScale(), localScale);
 }
 
 void Transform::lookAt(Vector3 target, Vector3 worldUp) {

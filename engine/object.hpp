@@ -94,15 +94,29 @@ class Transform {
     Transform* root();
     bool isChildOf(const Transform* other) const;
 
-    Vector3 position() const;
-    void setPosition(Vector3 p);
-    Quaternion rotation() const;
-    void setRotation(Quaternion q);
+    // The world pose. A root object's is its local pose, read here without a call (the frame's
+    // hot paths ask the traffic's roots many times a frame).
+    Vector3 position() const { return parent_ ? childPosition() : localPosition; }
+    void setPosition(Vector3 p) {
+        if (parent_) {
+            setChildPosition(p);
+        } else {
+            localPosition = p;
+        }
+    }
+    Quaternion rotation() const { return parent_ ? childRotation() : localRotation; }
+    void setRotation(Quaternion q) {
+        if (parent_) {
+            setChildRotation(q);
+        } else {
+            localRotation = q;
+        }
+    }
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vector3 e) { setRotation(Quaternion::euler(e)); }
     Vector3 localEulerAngles() const { return localRotation.eulerAngles(); }
     void setLocalEulerAngles(Vector3 e) { localRotation = Quaternion::euler(e); }
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const { return parent_ ? childLossyScale() : localScale; }
 
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
@@ -127,6 +141,12 @@ class Transform {
     friend GameObject* instantiate(const GameObject&, Transform*);
     friend void dontDestroyOnLoad(GameObject*);
     void detachFromParent();
+    // The world pose of an object with a parent.
+    Vector3 childPosition() const;
+    void setChildPosition(Vector3 p);
+    Quaternion childRotation() const;
+    void setChildRotation(Quaternion q);
+    Vector3 childLossyScale() const;
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
