@@ -8,6 +8,11 @@ void CallbackQueue::post(std::function<void()> fn) {
 }
 
 void CallbackQueue::pump() {
+    // Most frames have nothing queued: they take no batch (a deque allocates as it is made).
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (ready_.empty()) return;
+    }
     std::deque<std::function<void()>> batch;
     {
         std::lock_guard<std::mutex> g(lock_);
