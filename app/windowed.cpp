@@ -334,6 +334,41 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             accumulator = fixed;
             --loadingLead;
         }
+
+        // The real size, every frame: a mode change (F11) that no window manager carried out
+        // leaves the window as it was, whatever size SDL reports.
+        int realW = 0, realH = 0;
+        window.drawableSize(realW, realH);
+        if ((realW != w || realH != h) && realW > 0 && realH > 0) {
+            w = realW;
+            h = realH;
+            engine::UiSystem::setScreenSize(w, h);
+            updateSizes();
+        }
+        // The frame shows the game as the last steps left it. Its 3D view and its UI are built
+        // first, then this frame's steps run while llvmpipe's raster threads fill the view in
+        // (the UI layer's composite waits for them), so a step's input shows one frame later.
+        // A scene whose objects have not had their first frame is not drawn.
+        const bool drawing = readiness.ready();
+        if (drawing) {
+            if (!drawnGame) {
+                // Building the first scene leaves freed pages inside the heap; they go back to
+                // the system once instead of staying resident for the whole run.
+                malloc_trim(0);
+            }
+            drawnGame = true;
+            // The first frames compile the driver's shader variants and upload the scene; what
+            // they freed inside the heap goes back once they are over.
+            if (++gameFrames == 120) malloc_trim(0);
+            // Between the last two steps' poses; a step that is due is drawn as the last one.
+            const float alpha = static_cast<float>(std::min(accumulator, fixed) / fixed);
+            renderer.draw(w, h, &session->history(), alpha,
+                          engine::Time::unscaledTime() + alpha * static_cast<float>(fixed));
+            glFlush();
+            window.beginImGuiFrame();
+            render::UiRenderer::draw(uiLayer.begin(), w, h, projector(renderer));
+        }
+
         int steps = 0;
         const Uint64 stepStart = SDL_GetPerformanceCounter();
         while (accumulator >= fixed && steps < kMaxStepsPerFrame) {
@@ -356,22 +391,17 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                                      freq * 1000.0 / steps)
                 : 0.0f;
         mixer.update();
-        if (engine::Application::isQuitRequested()) break;
 
-        // The real size, every frame: a mode change (F11) that no window manager carried out
-        // leaves the window as it was, whatever size SDL reports.
-        int realW = 0, realH = 0;
-        window.drawableSize(realW, realH);
-        if ((realW != w || realH != h) && realW > 0 && realH > 0) {
-            w = realW;
-            h = realH;
-            engine::UiSystem::setScreenSize(w, h);
-            updateSizes();
+        if (drawing) {
+            uiLayer.present(w, h);
+            inspector.draw(projector(renderer), timings, renderer.stats());
+            window.endImGuiFrame();
+            window.swap();
         }
-        if (!readiness.ready()) {
-            // A scene whose objects have not had their first frame is not drawn: the last
-            // picture stays up (or the loading picture, before the first one, drawn again only
-            // when the window lost it).
+        if (engine::Application::isQuitRequested()) break;
+        if (!drawing && !readiness.ready()) {
+            // The last picture stays up (or the loading picture, before the first one, drawn
+            // again only when the window lost it).
             if (!drawnGame && exposed) {
                 window.beginImGuiFrame();
                 drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h);
@@ -381,29 +411,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
                 SDL_Delay(1);
             }
             exposed = false;
-            continue;
         }
-        if (!drawnGame) {
-            // Building the first scene leaves freed pages inside the heap; they go back to
-            // the system once instead of staying resident for the whole run.
-            malloc_trim(0);
-        }
-        drawnGame = true;
-        // The first frames compile the driver's shader variants and upload the scene; what
-        // they freed inside the heap goes back once they are over.
-        if (++gameFrames == 120) malloc_trim(0);
-        const float alpha = static_cast<float>(accumulator / fixed);
-        renderer.draw(w, h, &session->history(), alpha,
-                      engine::Time::unscaledTime() + alpha * static_cast<float>(fixed));
-        // The 3D view is rasterized on llvmpipe's threads while this one builds the UI.
-        glFlush();
-        window.beginImGuiFrame();
-        const auto project = projector(renderer);
-        render::UiRenderer::draw(uiLayer.begin(), w, h, project);
-        uiLayer.present(w, h);
-        inspector.draw(project, timings, renderer.stats());
-        window.endImGuiFrame();
-        window.swap();
     }
     session->endRun(played);
     if (!quitSent) {
