@@ -212,9 +212,20 @@ void main() {
     vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
     float t = smoothstep(-0.01, 0.2, d.y);
     vec3 c = mix(uHorizon, uTop, t);
-    // The sun's disc and glow, powers of the same logarithm.
-    float l = log2(max(dot(d, uSunDir), 0.0));
-    c += vec3(1.0, 0.93, 0.75) * (exp2(600.0 * l) * 0.9 + exp2(12.0 * l) * 0.12);
+    // The sun's disc and glow: its cosine to the 600th and the 12th power, by squaring
+    // (llvmpipe works a logarithm and two powers of two out much slower, for every pixel of
+    // the sky).
+    float s = max(dot(d, uSunDir), 0.0);
+    float s4 = s * s;
+    s4 *= s4;
+    float s8 = s4 * s4;
+    float s64 = s8 * s8;
+    s64 *= s64;
+    s64 *= s64;
+    float s512 = s64 * s64;
+    s512 *= s512;
+    s512 *= s512;
+    c += vec3(1.0, 0.93, 0.75) * (s512 * s64 * s8 * s8 * s8 * 0.9 + s8 * s4 * 0.12);
     fragColor = vec4(c, 1.0);
 }
 )";
