@@ -145,12 +145,13 @@ void GameSession::step() {
 namespace {
 
 // The game built and its start-up steps run, back to back, until its first scene is ready to
-// be drawn (at most kLoadingLead steps), so the window's first frame of the game can follow its
-// loading picture at once.
+// be drawn (at most kLoadingLead steps), and the meshes of that scene built, so the window's
+// first frame of the game can follow its loading picture at once.
 struct StartedGame {
     std::unique_ptr<GameSession> session;
     std::unique_ptr<SceneReadiness> readiness;  // of the session's runtime
     int steps = 0;
+    render::SceneRenderer::PreparedMeshes meshes;
 
     explicit StartedGame(const WindowOptions& o)
         : session(std::make_unique<GameSession>(o)),
@@ -164,6 +165,7 @@ struct StartedGame {
             session->step();
             ++steps;
         }
+        if (readiness->ready()) meshes = render::SceneRenderer::prepare(session->runtime());
     }
     StartedGame(StartedGame&&) = default;
     // The readiness watch leaves the runtime before the session ends it.
@@ -197,10 +199,10 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     int w = 0, h = 0;
     window.drawableSize(w, h);
     engine::UiSystem::setScreenSize(w, h);
-    // The game is built, and its start-up steps run, on another thread while this one shows
-    // the loading picture and builds the renderer: none of the game needs the window or the
-    // graphics context, and this thread takes the game over (at `starting.get()`) before it
-    // touches any of it.
+    // The game is built, its start-up steps run and its first scene's meshes made on another
+    // thread while this one shows the loading picture, builds the renderer and has the driver
+    // compile its shaders: none of the game needs the window or the graphics context, and this
+    // thread takes the game over (at `starting.get()`) before it touches any of it.
     auto starting = std::async(std::launch::async, [&played] { return StartedGame(played); });
     // Window events SDL has seen up to here (the first exposure among them) are answered by
     // this picture.
@@ -218,8 +220,11 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     inspector.visible = o.inspector;
     engine::AudioMixer mixer;
     mixer.open((GameContent::defaultFolder() / "sounds").string());
+    // Into the back buffer, which the first frame of the game covers before it is shown.
+    renderer.compileVariants();
 
     StartedGame started = starting.get();
+    renderer.adopt(std::move(started.meshes));
     std::unique_ptr<GameSession> session = std::move(started.session);
     SceneReadiness& readiness = *started.readiness;
     std::vector<SDL_GameController*> pads;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -321,6 +322,19 @@ struct GpuMesh {
     bool fixedSlot = false;  // every vertex is of the fixed slot
 };
 
+// A mesh ready for upload, made without a graphics context: what upload() sends to the GPU and
+// the drawing facts of the GpuMesh it becomes.
+struct CpuMesh {
+    std::vector<PackedVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    GLsizei count = 0;
+    Vector3 centre;
+    float radius = 0;
+    std::vector<Chunk> chunks;
+    std::vector<DetailCell> cells;
+    bool fixedSlot = false;
+};
+
 bool allFixedSlot(const MeshData& data) {
     return std::all_of(data.vertices.begin(), data.vertices.end(), [](const Vertex& v) {
         return static_cast<int>(v.slot) == static_cast<int>(Slot::Fixed);
@@ -383,28 +397,17 @@ void setFloatAttributes(GLuint first, std::initializer_list<GLint> sizes, GLsize
     }
 }
 
-// Uploads geometry; with chunkTriangles > 0 the index range is split into pieces with bounds.
-GpuMesh upload(const MeshData& data, int chunkTriangles = 0) {
-    GpuMesh m;
+// Geometry made ready for upload; with chunkTriangles > 0 the index range is split into pieces
+// with bounds.
+CpuMesh pack(MeshData data, int chunkTriangles = 0) {
+    CpuMesh m;
     if (data.empty()) return m;
-    glGenVertexArrays(1, &m.vao);
-    glBindVertexArray(m.vao);
-    glGenBuffers(1, &m.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    const std::vector<PackedVertex> packed = packVertices(data.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
-                 packed.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &m.ebo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
-    setPackedVertexLayout();
-    glBindVertexArray(0);
+    m.vertices = packVertices(data.vertices);
     m.count = static_cast<GLsizei>(data.indices.size());
     Vector3 lo = data.boundsMin(), hi = data.boundsMax();
     m.centre = (lo + hi) * 0.5f;
     m.radius = (hi - lo).magnitude() * 0.5f;
+    m.fixedSlot = allFixedSlot(data);
     if (chunkTriangles > 0) {
         const size_t step = static_cast<size_t>(chunkTriangles) * 3;
         for (size_t first = 0; first < data.indices.size(); first += step) {
@@ -419,7 +422,39 @@ GpuMesh upload(const MeshData& data, int chunkTriangles = 0) {
                                 (a + b) * 0.5f, (b - a).magnitude() * 0.5f});
         }
     }
+    m.indices = std::move(data.indices);
     return m;
+}
+
+// Sends a packed mesh to the GPU.
+GpuMesh upload(CpuMesh&& data) {
+    GpuMesh m;
+    if (data.indices.empty()) return m;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(PackedVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    setPackedVertexLayout();
+    glBindVertexArray(0);
+    m.count = data.count;
+    m.centre = data.centre;
+    m.radius = data.radius;
+    m.chunks = std::move(data.chunks);
+    m.cells = std::move(data.cells);
+    m.fixedSlot = data.fixedSlot;
+    return m;
+}
+
+GpuMesh upload(const MeshData& data, int chunkTriangles = 0) {
+    return upload(pack(data, chunkTriangles));
 }
 
 // The shoulders and guard rails along both edges of a road strip (two vertices per centre
@@ -482,6 +517,62 @@ MeshData roadSurface(const engine::Mesh& mesh) {
             out.indices.push_back(static_cast<std::uint32_t>(i));
     out.indices.resize(out.indices.size() / 3 * 3);
     return out;
+}
+
+// A road's surface and, for a road (not a strip), its shoulders and rails, ready for upload.
+struct CpuRoad {
+    CpuMesh surface, strips;
+};
+
+CpuRoad packRoad(const engine::Mesh& mesh, bool withStrips) {
+    CpuRoad r;
+    r.surface = pack(roadSurface(mesh), 256);
+    if (withStrips) r.strips = pack(roadsideStrips(mesh), 1024);
+    return r;
+}
+
+// The cache key of a model: vehicles and headlights are built to their object's size.
+std::string modelKey(const std::string& name, Vector3 size) {
+    std::string key = name;
+    if (!vehicleStyle(name).empty() || name == "headlights") {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "|%.2f,%.2f,%.2f", size.x, size.y, size.z);
+        key += buf;
+    }
+    return key;
+}
+
+// The size a model is built to: a vehicle's from its box, headlights' from their parent's box,
+// nothing for the rest. `boxCentre` gets the vehicle box's centre.
+Vector3 modelSize(const GameObject& o, const std::string& model, Vector3* boxCentre = nullptr) {
+    if (!vehicleStyle(model).empty()) {
+        if (auto* box = o.getComponent<engine::BoxCollider>()) {
+            if (boxCentre) *boxCentre = box->center;
+            return box->size;
+        }
+    } else if (model == "headlights") {
+        if (const engine::Transform* parent = o.transform().parent())
+            if (auto* box = parent->gameObject()->getComponent<engine::BoxCollider>())
+                return box->size;
+    }
+    return {};
+}
+
+// A model ready for upload, or nothing for an unknown one. Roadside pieces carry their far
+// detail in cells.
+std::optional<CpuMesh> packModel(const std::string& name, Vector3 size) {
+    auto data = buildModel(name, size);
+    if (!data) return std::nullopt;
+    if (roadsideTheme(name) >= 0) {
+        const auto far = buildModel(name, size, Detail::Far);
+        DetailMesh split = DetailMesh::split(*data, *far, kRoadsideCell);
+        CpuMesh m = pack(std::move(split.mesh));
+        m.count = static_cast<GLsizei>(data->indices.size());
+        m.cells = std::move(split.cells);
+        return m;
+    }
+    const int chunkTriangles = data->indices.size() > 30000 ? 2000 : 0;
+    return pack(std::move(*data), chunkTriangles);
 }
 
 struct SpriteVertex {
@@ -627,35 +718,76 @@ struct SceneRenderer::Impl {
     void drawCells(const GpuMesh& m, const Pose& pose, const FrameView& v, FrameStats& stats);
 
     const GpuMesh* model(const std::string& name, Vector3 size) {
-        std::string key = name;
-        if (!vehicleStyle(name).empty() || name == "headlights") {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "|%.2f,%.2f,%.2f", size.x, size.y, size.z);
-            key += buf;
-        }
+        const std::string key = modelKey(name, size);
         auto it = models.find(key);
         if (it != models.end()) return it->second.count ? &it->second : nullptr;
-        auto data = buildModel(name, size);
+        auto data = packModel(name, size);
         if (!data) {
             if (unknown.insert(name).second)
                 spdlog::warn("renderer: no model named '{}'; it is not drawn", name);
             models[key] = {};
             return nullptr;
         }
-        if (roadsideTheme(name) >= 0) {
-            const auto far = buildModel(name, size, Detail::Far);
-            const DetailMesh split = DetailMesh::split(*data, *far, kRoadsideCell);
-            GpuMesh& m = models[key] = upload(split.mesh);
-            m.count = static_cast<GLsizei>(data->indices.size());
-            m.cells = split.cells;
-            m.fixedSlot = allFixedSlot(split.mesh);
-            return m.count ? &m : nullptr;
-        }
-        GpuMesh& m = models[key] = upload(*data, data->indices.size() > 30000 ? 2000 : 0);
-        m.fixedSlot = allFixedSlot(*data);
+        GpuMesh& m = models[key] = upload(std::move(*data));
         return m.count ? &m : nullptr;
     }
+    void uploadRoad(GpuRoad& g, CpuRoad&& road) {
+        g.surface = upload(std::move(road.surface));
+        g.strips = upload(std::move(road.strips));
+    }
 };
+
+// Meshes made by SceneRenderer::prepare(): models by their cache key, roads by their content.
+struct SceneRenderer::PreparedMeshes::Data {
+    std::unordered_map<std::string, CpuMesh> models;
+    std::unordered_map<std::uint64_t, CpuRoad> roads;
+};
+
+SceneRenderer::PreparedMeshes::PreparedMeshes() = default;
+SceneRenderer::PreparedMeshes::~PreparedMeshes() = default;
+SceneRenderer::PreparedMeshes::PreparedMeshes(PreparedMeshes&&) noexcept = default;
+SceneRenderer::PreparedMeshes& SceneRenderer::PreparedMeshes::operator=(PreparedMeshes&&) noexcept =
+    default;
+
+size_t SceneRenderer::PreparedMeshes::size() const {
+    return data_ ? data_->models.size() + data_->roads.size() : 0;
+}
+
+SceneRenderer::PreparedMeshes SceneRenderer::prepare(const engine::Runtime& rt) {
+    PreparedMeshes out;
+    out.data_ = std::make_unique<PreparedMeshes::Data>();
+    PreparedMeshes::Data& d = *out.data_;
+    // The objects a frame would draw now (see cull()), wherever the camera looks.
+    rt.forEachObject([&](const GameObject& o) {
+        if (o.isDestroying() || !o.activeInHierarchy()) return;
+        auto* mr = o.getComponent<engine::MeshRenderer>();
+        if (!mr || !mr->enabled || mr->model.empty()) return;
+        if (const auto* mf = o.getComponent<engine::MeshFilter>()) {
+            const bool withStrips = mr->model == "road";
+            const std::uint64_t key = roadKey(mf->mesh, withStrips);
+            if (!d.roads.contains(key)) d.roads.emplace(key, packRoad(mf->mesh, withStrips));
+            return;
+        }
+        const Vector3 size = modelSize(o, mr->model);
+        std::string key = modelKey(mr->model, size);
+        if (d.models.contains(key)) return;
+        if (auto m = packModel(mr->model, size)) d.models.emplace(std::move(key), std::move(*m));
+    });
+    return out;
+}
+
+void SceneRenderer::adopt(PreparedMeshes meshes) {
+    if (!meshes.data_) return;
+    Impl& r = *impl_;
+    for (auto& [key, m] : meshes.data_->models)
+        if (!r.models.contains(key)) r.models[key] = upload(std::move(m));
+    for (auto& [key, road] : meshes.data_->roads) {
+        Impl::GpuRoad& g = r.gpuRoads[key];
+        if (g.lastDrawn != 0) continue;
+        r.uploadRoad(g, std::move(road));
+        g.lastDrawn = r.frame;
+    }
+}
 
 SceneRenderer::SceneRenderer() : SceneRenderer(SurfaceImages::make()) {}
 
@@ -844,19 +976,9 @@ void SceneRenderer::Impl::cull(const engine::Runtime& rt, const FrameView& v,
             out.roads.push_back({&o, mr, poseOf(o)});
             return;
         }
-        Vector3 size{};
         const bool vehicle = !vehicleStyle(mr->model).empty();
         Vector3 boxCentre{};
-        if (vehicle) {
-            if (auto* box = o.getComponent<engine::BoxCollider>()) {
-                size = box->size;
-                boxCentre = box->center;
-            }
-        } else if (mr->model == "headlights") {
-            if (const engine::Transform* parent = o.transform().parent())
-                if (auto* box = parent->gameObject()->getComponent<engine::BoxCollider>())
-                    size = box->size;
-        }
+        const Vector3 size = modelSize(o, mr->model, &boxCentre);
         const GpuMesh* m = model(mr->model, size);
         if (!m) return;
         const Pose p = poseOf(o);
@@ -994,8 +1116,7 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         e.lastSeen = frame;
         GpuRoad& g = gpuRoads[e.key];
         if (g.lastDrawn == 0) {
-            g.surface = upload(roadSurface(mesh), 256);
-            if (withStrips) g.strips = upload(roadsideStrips(mesh), 1024);
+            uploadRoad(g, packRoad(mesh, withStrips));
             ++stats.roadUploads;
         }
         g.lastDrawn = frame;
@@ -1168,6 +1289,74 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     r.drawOpaque(view, lists, seconds, stats_);
     r.drawTransparent(view, stats_);
     r.dropUnusedRoads();
+}
+
+void SceneRenderer::compileVariants() {
+    Impl& r = *impl_;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(0, 0, 1, 1);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    FrameStats stats;
+    // The ground square seen from above covers the pixel.
+    FrameView v;
+    v.camPos = {0, 5, 0};
+    v.viewProj = Mat4::perspective(60, 1, 0.1f, 100) *
+                 Mat4::view(v.camPos, Quaternion::lookRotation(-Vector3::up(), Vector3::forward()));
+    auto use = [&](const MeshProgram& p) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.u.viewProj, 1, GL_FALSE, v.viewProj.data());
+        setMeshMatrix(p.u, Mat4::identity());
+        glUniform3f(p.u.fog, 0, 1, 0);
+        glUniform1f(p.u.alpha, 1);
+        glUniform1i(p.u.tex, 0);
+    };
+    // The models' programs, with back faces culled (see drawOpaque()).
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    for (const MeshProgram* p : {&r.plain, &r.fixedProgram}) {
+        use(*p);
+        r.drawMesh(r.ground, nullptr, stats);
+    }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    // The roads', the strips', the coins' and the ground's.
+    use(r.fixedProgram);
+    r.drawMesh(r.ground, nullptr, stats);
+    use(r.roadProgram);
+    glBindTexture(GL_TEXTURE_2D, r.roadTexture);
+    r.drawMesh(r.ground, nullptr, stats);
+    use(r.coinProgram);
+    const float coin[8] = {0, 0, 0, 1, 1, 1, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof coin, coin, GL_STREAM_DRAW);
+    glBindVertexArray(r.coin.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, r.coin.count, GL_UNSIGNED_INT, nullptr, 1);
+    use(r.groundProgram);
+    for (GLuint t : r.groundTexture) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        r.drawMesh(r.ground, nullptr, stats);
+    }
+    glUseProgram(r.skyProgram);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(r.skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    // The sprites, blended and added.
+    r.alphaSprites.clear();
+    r.glowSprites.clear();
+    r.alphaSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
+    r.glowSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
+    r.drawTransparent(v, stats);
+    r.alphaSprites.clear();
+    r.glowSprites.clear();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 // Roads no frame has drawn for a while leave the GPU, and objects gone that long are forgotten.

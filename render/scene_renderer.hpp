@@ -36,6 +36,33 @@ class SceneRenderer {
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
+    // The meshes of a scene's roads and models, built and made ready for upload without a
+    // graphics context (see prepare()).
+    class PreparedMeshes {
+      public:
+        PreparedMeshes();
+        ~PreparedMeshes();
+        PreparedMeshes(PreparedMeshes&&) noexcept;
+        PreparedMeshes& operator=(PreparedMeshes&&) noexcept;
+        size_t size() const;  // meshes held
+
+      private:
+        friend class SceneRenderer;
+        struct Data;
+        std::unique_ptr<Data> data_;
+    };
+
+    // Builds the meshes of every road and model the runtime's scene would draw now, on any
+    // thread and without a graphics context, while nothing else changes the scene; adopt()
+    // sends them to the GPU, so the first frame of that scene only draws.
+    static PreparedMeshes prepare(const engine::Runtime& rt);
+    void adopt(PreparedMeshes meshes);
+
+    // Draws every shader program once with the states a frame draws it with, into one pixel of
+    // the bound framebuffer (which is left changed): the driver compiles its code for a program
+    // and a state at their first draw, and this way not during the first frame.
+    void compileVariants();
+
     // The renderer of the current context, or null (named UI textures need it).
     static SceneRenderer* active();
 
