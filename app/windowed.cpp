@@ -55,15 +55,27 @@ render::UiRenderer::Project projector(const render::SceneRenderer& r) {
 }
 
 // What the window shows before the first scene of the game is ready: the game's name on a
-// dark ground, never the bare base scene.
-void drawLoadingPicture(ImDrawList* dl, int w, int h) {
+// dark ground, never the bare base scene. Without `ground` only the name is drawn.
+void drawLoadingPicture(ImDrawList* dl, int w, int h, bool ground = true) {
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    dl->AddRectFilled({0, 0}, {fw, fh}, IM_COL32(12, 18, 36, 255));
+    if (ground) dl->AddRectFilled({0, 0}, {fw, fh}, IM_COL32(12, 18, 36, 255));
     const char* text = "LANE RUSH";
     const float size = std::max(16.0f, fh * 0.08f);
     const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text);
     dl->AddText(nullptr, size, {(fw - extent.x) / 2, (fh - extent.y) / 2},
                 IM_COL32(255, 210, 63, 255), text);
+}
+
+// The loading picture on the window. Its ground is the framebuffer cleared to the ground's
+// colour, the same pixels as the filled rect without shading each of them.
+void showLoadingPicture(render::Window& window, int w, int h) {
+    window.beginImGuiFrame();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(12 / 255.0f, 18 / 255.0f, 36 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h, /*ground=*/false);
+    window.endImGuiFrame();
+    window.swap();
 }
 
 }  // namespace
@@ -208,10 +220,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     // this picture.
     SDL_PumpEvents();
     const Uint32 loadingDrawnAt = SDL_GetTicks();
-    window.beginImGuiFrame();
-    drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h);
-    window.endImGuiFrame();
-    window.swap();
+    showLoadingPicture(window, w, h);
 
     render::SceneRenderer renderer(surfaces.get());
     // The screen UI, redrawn tile by tile where it changed.
@@ -219,9 +228,20 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     Inspector inspector;
     inspector.visible = o.inspector;
     engine::AudioMixer mixer;
-    mixer.open((GameContent::defaultFolder() / "sounds").string());
-    // Into the back buffer, which the first frame of the game covers before it is shown.
-    renderer.compileVariants();
+    // The sound device opens on a thread of its own; this thread makes no SDL call until it
+    // has. SDL frees what it keeps for a thread it did not start when told so.
+    auto mixerOpened = std::async(std::launch::async, [&mixer] {
+        mixer.open((GameContent::defaultFolder() / "sounds").string());
+        SDL_TLSCleanup();
+    });
+    // The driver compiles its code for the renderer's programs and the UI layer's, and the
+    // layer gets its texture, into the back buffer, which the first frame of the game covers
+    // before it is shown.
+    renderer.compileVariants(render::SceneRenderer::Variants::Scene);
+    uiLayer.begin()->AddRectFilled({0, 0}, {1, 1}, IM_COL32_WHITE);
+    uiLayer.present(w, h);
+    uiLayer.invalidate();
+    mixerOpened.get();
 
     StartedGame started = starting.get();
     renderer.adopt(std::move(started.meshes));
@@ -402,16 +422,15 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             inspector.draw(projector(renderer), timings, renderer.stats());
             window.endImGuiFrame();
             window.swap();
+            // What no first frame of a scene draws is compiled once the first one is shown.
+            if (gameFrames == 1) renderer.compileVariants(render::SceneRenderer::Variants::Effects);
         }
         if (engine::Application::isQuitRequested()) break;
         if (!drawing && !readiness.ready()) {
             // The last picture stays up (or the loading picture, before the first one, drawn
             // again only when the window lost it).
             if (!drawnGame && exposed) {
-                window.beginImGuiFrame();
-                drawLoadingPicture(ImGui::GetBackgroundDrawList(), w, h);
-                window.endImGuiFrame();
-                window.swap();
+                showLoadingPicture(window, w, h);
             } else if (steps == 0) {
                 SDL_Delay(1);
             }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -754,25 +755,43 @@ size_t SceneRenderer::PreparedMeshes::size() const {
 }
 
 SceneRenderer::PreparedMeshes SceneRenderer::prepare(const engine::Runtime& rt) {
-    PreparedMeshes out;
-    out.data_ = std::make_unique<PreparedMeshes::Data>();
-    PreparedMeshes::Data& d = *out.data_;
     // The objects a frame would draw now (see cull()), wherever the camera looks.
+    struct Road {
+        const engine::Mesh* mesh;
+        bool withStrips;
+    };
+    struct Model {
+        std::string name;
+        Vector3 size;
+    };
+    std::unordered_map<std::uint64_t, Road> roads;
+    std::unordered_map<std::string, Model> models;
     rt.forEachObject([&](const GameObject& o) {
         if (o.isDestroying() || !o.activeInHierarchy()) return;
         auto* mr = o.getComponent<engine::MeshRenderer>();
         if (!mr || !mr->enabled || mr->model.empty()) return;
         if (const auto* mf = o.getComponent<engine::MeshFilter>()) {
             const bool withStrips = mr->model == "road";
-            const std::uint64_t key = roadKey(mf->mesh, withStrips);
-            if (!d.roads.contains(key)) d.roads.emplace(key, packRoad(mf->mesh, withStrips));
+            roads.try_emplace(roadKey(mf->mesh, withStrips), Road{&mf->mesh, withStrips});
             return;
         }
         const Vector3 size = modelSize(o, mr->model);
-        std::string key = modelKey(mr->model, size);
-        if (d.models.contains(key)) return;
-        if (auto m = packModel(mr->model, size)) d.models.emplace(std::move(key), std::move(*m));
+        models.try_emplace(modelKey(mr->model, size), Model{mr->model, size});
     });
+    // The roads (a road's strips are the largest mesh of a scene) are made on a thread of their
+    // own while this one makes the models.
+    auto roadsMade = std::async(std::launch::async, [&roads] {
+        std::unordered_map<std::uint64_t, CpuRoad> made;
+        for (const auto& [key, road] : roads)
+            made.emplace(key, packRoad(*road.mesh, road.withStrips));
+        return made;
+    });
+    PreparedMeshes out;
+    out.data_ = std::make_unique<PreparedMeshes::Data>();
+    for (const auto& [key, model] : models)
+        if (auto m = packModel(model.name, model.size))
+            out.data_->models.emplace(key, std::move(*m));
+    out.data_->roads = roadsMade.get();
     return out;
 }
 
@@ -1291,7 +1310,7 @@ void SceneRenderer::draw(int width, int height, const PoseHistory* history, floa
     r.dropUnusedRoads();
 }
 
-void SceneRenderer::compileVariants() {
+void SceneRenderer::compileVariants(Variants which) {
     Impl& r = *impl_;
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -1316,42 +1335,46 @@ void SceneRenderer::compileVariants() {
         glUniform1f(p.u.alpha, 1);
         glUniform1i(p.u.tex, 0);
     };
-    // The models' programs, with back faces culled (see drawOpaque()).
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    for (const MeshProgram* p : {&r.plain, &r.fixedProgram}) {
-        use(*p);
-        r.drawMesh(r.ground, nullptr, stats);
-    }
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    // The roads', the strips', the coins' and the ground's.
-    use(r.fixedProgram);
-    r.drawMesh(r.ground, nullptr, stats);
-    use(r.roadProgram);
-    glBindTexture(GL_TEXTURE_2D, r.roadTexture);
-    r.drawMesh(r.ground, nullptr, stats);
-    use(r.coinProgram);
-    const float coin[8] = {0, 0, 0, 1, 1, 1, 1, 1};
-    glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof coin, coin, GL_STREAM_DRAW);
-    glBindVertexArray(r.coin.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, r.coin.count, GL_UNSIGNED_INT, nullptr, 1);
-    use(r.groundProgram);
-    for (GLuint t : r.groundTexture) {
-        glBindTexture(GL_TEXTURE_2D, t);
-        r.drawMesh(r.ground, nullptr, stats);
-    }
-    glUseProgram(r.skyProgram);
-    glDepthMask(GL_FALSE);
-    glBindVertexArray(r.skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDepthMask(GL_TRUE);
-    // The sprites, blended and added.
     r.alphaSprites.clear();
     r.glowSprites.clear();
-    r.alphaSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
-    r.glowSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
+    if (which == Variants::Scene) {
+        // The models' programs, with back faces culled (see drawOpaque()).
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        for (const MeshProgram* p : {&r.plain, &r.fixedProgram}) {
+            use(*p);
+            r.drawMesh(r.ground, nullptr, stats);
+        }
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        // The roads', the strips' and the ground's.
+        use(r.fixedProgram);
+        r.drawMesh(r.ground, nullptr, stats);
+        use(r.roadProgram);
+        glBindTexture(GL_TEXTURE_2D, r.roadTexture);
+        r.drawMesh(r.ground, nullptr, stats);
+        use(r.groundProgram);
+        for (GLuint t : r.groundTexture) {
+            glBindTexture(GL_TEXTURE_2D, t);
+            r.drawMesh(r.ground, nullptr, stats);
+        }
+        glUseProgram(r.skyProgram);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(r.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        // The shadows, blended.
+        r.alphaSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
+    } else {
+        use(r.coinProgram);
+        const float coin[8] = {0, 0, 0, 1, 1, 1, 1, 1};
+        glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof coin, coin, GL_STREAM_DRAW);
+        glBindVertexArray(r.coin.vao);
+        glDrawElementsInstanced(GL_TRIANGLES, r.coin.count, GL_UNSIGNED_INT, nullptr, 1);
+        // The glows, added.
+        r.glowSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
+    }
     r.drawTransparent(v, stats);
     r.alphaSprites.clear();
     r.glowSprites.clear();

@@ -58,10 +58,13 @@ class SceneRenderer {
     static PreparedMeshes prepare(const engine::Runtime& rt);
     void adopt(PreparedMeshes meshes);
 
-    // Draws every shader program once with the states a frame draws it with, into one pixel of
-    // the bound framebuffer (which is left changed): the driver compiles its code for a program
-    // and a state at their first draw, and this way not during the first frame.
-    void compileVariants();
+    // The driver compiles its code for a program and a state at their first draw.
+    // compileVariants() draws the programs of `which` once each, with the states a frame draws
+    // them with, into one pixel of the bound framebuffer (which is left changed), so that a
+    // frame drawn later does not wait for that: the passes every scene draws (sky, ground,
+    // roads, roadside, models, shadows), or those of effects that come and go (coins, glows).
+    enum class Variants { Scene, Effects };
+    void compileVariants(Variants which);
 
     // The renderer of the current context, or null (named UI textures need it).
     static SceneRenderer* active();

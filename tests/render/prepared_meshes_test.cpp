@@ -86,7 +86,10 @@ Frame firstFrame(Start start) {
         filter->mesh = straightRoad(60);
         filter->mesh.revision = 3;
     }
-    if (start == Start::Compiled || start == Start::PreparedAndCompiled) renderer.compileVariants();
+    if (start == Start::Compiled || start == Start::PreparedAndCompiled) {
+        renderer.compileVariants(render::SceneRenderer::Variants::Effects);
+        renderer.compileVariants(render::SceneRenderer::Variants::Scene);
+    }
     renderer.adopt(std::move(meshes));
     renderer.draw(kW, kH, nullptr, 1, 0);
     return {target.read(), renderer.stats()};
