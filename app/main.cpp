@@ -144,7 +144,11 @@ int main(int argc, char** argv) {
         }
         spdlog::warn("{}; running without the data folder lock", lock.error());
     }
-    engine::Prefs::open(folder);
+    // A window run opens the store while its window opens (see WindowOptions::openStore).
+    if (cl.mode == Mode::Window && canOpenWindow())
+        cl.window.openStore = [folder] { engine::Prefs::open(folder); };
+    else
+        engine::Prefs::open(folder);
 
     if (prefsCommand) {
         if (int failed = storeResult()) return failed;

@@ -194,6 +194,9 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     // kept, so a frame's temporaries do not move the heap's end every frame.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    // Waited for on every way out (a future of std::async waits when it goes).
+    std::future<void> storeOpened;
+    if (o.openStore) storeOpened = std::async(std::launch::async, o.openStore);
     render::Window window;
     render::WindowSettings ws;
     ws.width = o.width;
@@ -215,6 +218,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     // thread while this one shows the loading picture, builds the renderer and has the driver
     // compile its shaders: none of the game needs the window or the graphics context, and this
     // thread takes the game over (at `starting.get()`) before it touches any of it.
+    if (storeOpened.valid()) storeOpened.get();
     auto starting = std::async(std::launch::async, [&played] { return StartedGame(played); });
     // Window events SDL has seen up to here (the first exposure among them) are answered by
     // this picture.

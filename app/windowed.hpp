@@ -41,6 +41,9 @@ struct WindowOptions {
     // Screenshot run: called once the frame is drawn, while the scene is still loaded (tools
     // and tests read where things are on the picture).
     std::function<void(const render::SceneRenderer&)> onDrawn;
+    // Window run: opens the store. It runs on a thread of its own while the window opens, and
+    // the game is built once it has returned; runWindowed() returns only after it has.
+    std::function<void()> openStore;
 };
 
 // One game: content, runtime, physics and the scenes, started the way the headless run
