@@ -18,9 +18,9 @@ namespace {
 
 using engine::GameObject;
 
-constexpr int kW = 160, kH = 100;
+constexpr int kShotW = 160, kShotH = 100;
 
-engine::Mesh straightRoad(float length) {
+engine::Mesh roadAhead(float length) {
     engine::Mesh m;
     for (int i = 0; i <= 10; ++i) {
         const float z = length * static_cast<float>(i) / 10;
@@ -37,15 +37,15 @@ engine::Mesh straightRoad(float length) {
 
 // A road, a car sized by its box, a roadside piece and an object of an unknown model, seen
 // from behind the car.
-struct Scene {
+struct StartScene {
     GameObject* road = nullptr;
 
-    Scene() {
+    StartScene() {
         GameObject* cam = GameObject::create("cam");
         cam->addComponent<engine::Camera>();
         cam->transform().localPosition = {0, 4, -12};
         road = GameObject::create("RoadMesh");
-        road->addComponent<engine::MeshFilter>()->mesh = straightRoad(120);
+        road->addComponent<engine::MeshFilter>()->mesh = roadAhead(120);
         road->addComponent<engine::MeshRenderer>()->model = "road";
         GameObject* car = GameObject::create("car");
         car->addComponent<engine::BoxCollider>()->size = {2.4f, 1.6f, 5.0f};
@@ -58,65 +58,65 @@ struct Scene {
     }
 };
 
-struct Frame {
+struct StartFrame {
     render::Image picture;
     render::FrameStats stats;
 };
 
-enum class Start { Lazy, Prepared, Compiled, PreparedAndCompiled, PreparedThenRoadChanged };
+enum class MeshStart { Lazy, Prepared, Compiled, PreparedAndCompiled, PreparedThenRoadChanged };
 
-Frame firstFrame(Start start) {
+StartFrame drawFirstFrame(MeshStart start) {
     engine::Runtime rt;
-    Scene scene;
+    StartScene scene;
     rt.step();
     render::RenderTarget target;
-    EXPECT_TRUE(target.create(kW, kH, 0));
+    EXPECT_TRUE(target.create(kShotW, kShotH, 0));
     target.bind();
     render::SceneRenderer renderer;
     render::SceneRenderer::PreparedMeshes meshes;
-    if (start != Start::Lazy && start != Start::Compiled) {
+    if (start != MeshStart::Lazy && start != MeshStart::Compiled) {
         // Made on a thread without a graphics context, as at start-up.
         meshes = std::async(std::launch::async, [&rt] {
                      return render::SceneRenderer::prepare(rt);
                  }).get();
         EXPECT_EQ(meshes.size(), 3u) << "the road, the car and the roadside piece";
     }
-    if (start == Start::PreparedThenRoadChanged) {
+    if (start == MeshStart::PreparedThenRoadChanged) {
         auto* filter = scene.road->getComponent<engine::MeshFilter>();
-        filter->mesh = straightRoad(60);
+        filter->mesh = roadAhead(60);
         filter->mesh.revision = 3;
     }
-    if (start == Start::Compiled || start == Start::PreparedAndCompiled) {
+    if (start == MeshStart::Compiled || start == MeshStart::PreparedAndCompiled) {
         renderer.compileVariants(render::SceneRenderer::Variants::Effects);
         renderer.compileVariants(render::SceneRenderer::Variants::Scene);
     }
     renderer.adopt(std::move(meshes));
-    renderer.draw(kW, kH, nullptr, 1, 0);
+    renderer.draw(kShotW, kShotH, nullptr, 1, 0);
     return {target.read(), renderer.stats()};
 }
 
 class PreparedMeshes : public GlContext {};
 
 TEST_F(PreparedMeshes, TheFirstFrameLooksTheSameHoweverItsMeshesWereMade) {
-    const Frame lazy = firstFrame(Start::Lazy);
+    const StartFrame lazy = drawFirstFrame(MeshStart::Lazy);
     ASSERT_EQ(lazy.stats.roadUploads, 1);
     ASSERT_GT(lazy.stats.triangles, 0);
-    const Frame changed = firstFrame(Start::PreparedThenRoadChanged);
+    const StartFrame changed = drawFirstFrame(MeshStart::PreparedThenRoadChanged);
     EXPECT_EQ(changed.stats.roadUploads, 1) << "a road changed after it was prepared is built";
     EXPECT_NE(changed.picture.rgba, lazy.picture.rgba) << "and drawn as it is now";
     struct Case {
         const char* what;
-        Start start;
+        MeshStart start;
         int roadUploads;
     };
     const Case cases[] = {
-        {"prepared meshes", Start::Prepared, 0},
-        {"shaders compiled ahead", Start::Compiled, 1},
-        {"both", Start::PreparedAndCompiled, 0},
+        {"prepared meshes", MeshStart::Prepared, 0},
+        {"shaders compiled ahead", MeshStart::Compiled, 1},
+        {"both", MeshStart::PreparedAndCompiled, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Frame f = firstFrame(c.start);
+        const StartFrame f = drawFirstFrame(c.start);
         EXPECT_EQ(f.stats.roadUploads, c.roadUploads);
         EXPECT_EQ(f.stats.triangles, lazy.stats.triangles);
         EXPECT_EQ(f.stats.drawCalls, lazy.stats.drawCalls);
@@ -132,7 +132,7 @@ TEST_F(PreparedMeshes, AnEmptySceneHasNothingToPrepare) {
     EXPECT_EQ(render::SceneRenderer::prepare(rt).size(), 0u);
     render::SceneRenderer renderer;
     renderer.adopt({});  // taken over as nothing
-    renderer.draw(kW, kH, nullptr, 1, 0);
+    renderer.draw(kShotW, kShotH, nullptr, 1, 0);
     EXPECT_EQ(renderer.stats().roadUploads, 0);
 }
 
