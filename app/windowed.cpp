@@ -382,7 +382,10 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         if (drawing) {
             if (!drawnGame) {
                 // Building the first scene leaves freed pages inside the heap; they go back to
-                // the system once instead of staying resident for the whole run.
+                // the system once instead of staying resident for the whole run. Every shader
+                // program is linked by now, so the driver's compiler lets go of its built-in
+                // function library too (about 6 MiB; a later compile would load it again).
+                glReleaseShaderCompiler();
                 malloc_trim(0);
             }
             drawnGame = true;
