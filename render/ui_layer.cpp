@@ -127,12 +127,16 @@ std::vector<PixelRect> tileRects(const std::vector<char>& marked, int cols, int 
     return done;
 }
 
-// A triangle of the frame's list: its pixel box (clip rect applied), its clip rect and texture.
+// A triangle of the frame's list: its pixel box (clip rect applied; layers are at most the
+// GL's largest texture, far below 65536 pixels) and the command it came from, which gives its
+// clip rect, texture and vertex offset. The menu's list holds about 20000 of them.
 struct Triangle {
-    PixelRect box;
-    std::uint32_t first;  // first of its three indices in the frame's index list
+    std::uint16_t x0, y0, x1, y1;
+    std::uint32_t first;  // first of its three indices in the list's index buffer
     std::uint32_t command;
+    PixelRect box() const { return {x0, y0, x1, y1}; }
 };
+static_assert(sizeof(Triangle) == 16);
 
 }  // namespace
 
@@ -149,11 +153,11 @@ struct UiLayer::Impl {
     bool valid = false;  // lastHashes describe what the texture holds
     UiLayerStats stats;
 
-    // The frame's triangles with absolute indices, and the commands they came from.
-    std::vector<std::uint32_t> indices;
+    // The frame's triangles, and the commands they came from.
     std::vector<Triangle> triangles;
     std::vector<PixelRect> clips;
     std::vector<ImTextureID> textures;
+    std::vector<std::uint32_t> vertexOffsets;
 
     void resize(int w, int h) {
         if (w == width && h == height && texture) return;
@@ -181,10 +185,12 @@ struct UiLayer::Impl {
         const size_t tiles = static_cast<size_t>(cols) * static_cast<size_t>(rows);
         hashes.assign(tiles, 0x84222325cbf29ce4ull);
         covered.assign(tiles, 0);
-        indices.clear();
         triangles.clear();
+        // As many as the list can hold, so the array does not double past them.
+        triangles.reserve(static_cast<size_t>(list.IdxBuffer.Size) / 3);
         clips.clear();
         textures.clear();
+        vertexOffsets.clear();
         const PixelRect screen{0, 0, width, height};
         const ImDrawVert* verts = list.VtxBuffer.Data;
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -198,16 +204,15 @@ struct UiLayer::Impl {
             const auto command = static_cast<std::uint32_t>(clips.size());
             clips.push_back(clip);
             textures.push_back(cmd.TextureId);
+            vertexOffsets.push_back(cmd.VtxOffset);
             std::uint64_t key = mix(0, reinterpret_cast<std::uintptr_t>(cmd.TextureId));
             key = hashBytes(key, &cmd.ClipRect, sizeof cmd.ClipRect);
             for (unsigned e = 0; e + 2 < cmd.ElemCount; e += 3) {
                 std::uint64_t h = key;
                 float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
-                const auto first = static_cast<std::uint32_t>(indices.size());
+                const auto first = static_cast<std::uint32_t>(cmd.IdxOffset + e);
                 for (unsigned k = 0; k < 3; ++k) {
-                    const std::uint32_t i = cmd.VtxOffset + list.IdxBuffer[cmd.IdxOffset + e + k];
-                    indices.push_back(i);
-                    const ImDrawVert& v = verts[i];
+                    const ImDrawVert& v = verts[cmd.VtxOffset + list.IdxBuffer[first + k]];
                     h = hashBytes(h, &v, sizeof v);
                     lx = std::min(lx, v.pos.x);
                     hx = std::max(hx, v.pos.x);
@@ -220,11 +225,11 @@ struct UiLayer::Impl {
                                                 static_cast<int>(std::ceil(hx * scaleX)) + 1,
                                                 static_cast<int>(std::ceil(hy * scaleY)) + 1}
                                           .cut(clip);
-                if (box.empty()) {
-                    indices.resize(first);
-                    continue;
-                }
-                triangles.push_back({box, first, command});
+                if (box.empty()) continue;
+                triangles.push_back({static_cast<std::uint16_t>(box.x0),
+                                     static_cast<std::uint16_t>(box.y0),
+                                     static_cast<std::uint16_t>(box.x1),
+                                     static_cast<std::uint16_t>(box.y1), first, command});
                 for (int r = box.y0 / kTile; r <= (box.y1 - 1) / kTile; ++r)
                     for (int c = box.x0 / kTile; c <= (box.x1 - 1) / kTile; ++c) {
                         const size_t t = static_cast<size_t>(r * cols + c);
@@ -256,13 +261,14 @@ struct UiLayer::Impl {
         for (const PixelRect& r : rects) {
             std::uint32_t command = UINT32_MAX;
             for (const Triangle& t : triangles) {
-                if (t.box.cut(r).empty()) continue;
+                if (t.box().cut(r).empty()) continue;
                 if (t.command != command || draws.empty()) {
                     command = t.command;
                     draws.push_back({clips[command].cut(r), command,
                                      static_cast<std::uint32_t>(batch.size()), 0});
                 }
-                batch.insert(batch.end(), indices.begin() + t.first, indices.begin() + t.first + 3);
+                for (std::uint32_t k = 0; k < 3; ++k)
+                    batch.push_back(vertexOffsets[command] + list.IdxBuffer[t.first + k]);
                 draws.back().count += 3;
             }
         }
