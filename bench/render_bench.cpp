@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/windowed.hpp"
+#include "bench/hidden_window.hpp"
 #include "engine/engine.hpp"
 #include "render/scene_renderer.hpp"
 #include "render/window.hpp"
@@ -36,13 +37,9 @@ struct Store {
 void BM_RaceViewFrame(benchmark::State& state) {
     engine::Log::initConsole();
     spdlog::set_level(spdlog::level::warn);
-    render::Window::useOffscreenDriverIfNoDisplay();
     render::Window window;
-    render::WindowSettings ws;
-    ws.visible = false;
-    ws.vsync = false;
     std::string error;
-    if (!window.open(ws, error)) {
+    if (!openHiddenWindow(window, error)) {
         state.SkipWithError(("no OpenGL context: " + error).c_str());
         return;
     }

@@ -43,6 +43,7 @@
 #include "app/game_content.hpp"
 #include "app/game_scene.hpp"
 #include "app/windowed.hpp"
+#include "bench/hidden_window.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
 #include "race/game_controller.hpp"
@@ -255,13 +256,9 @@ std::optional<double> raceFrameInstructions(int copies) {
 
 std::optional<double> offscreenFps(double seconds, std::string& renderer,
                                    render::FrameStats& last) {
-    render::Window::useOffscreenDriverIfNoDisplay();
     render::Window window;
-    render::WindowSettings ws;
-    ws.visible = false;
-    ws.vsync = false;
     std::string error;
-    if (!window.open(ws, error)) {
+    if (!openHiddenWindow(window, error)) {
         renderer = "no OpenGL context: " + error;
         return std::nullopt;
     }
@@ -301,13 +298,9 @@ std::optional<double> offscreenFps(double seconds, std::string& renderer,
 // The menu drawn offscreen as the window draws it: the 3D view, then the UI through the tiled
 // layer. Frames per second and the tiles the layer drew again per frame, on average.
 std::optional<double> offscreenMenuFps(double seconds, double& tilesRedrawn, int& tiles) {
-    render::Window::useOffscreenDriverIfNoDisplay();
     render::Window window;
-    render::WindowSettings ws;
-    ws.visible = false;
-    ws.vsync = false;
     std::string error;
-    if (!window.open(ws, error)) return std::nullopt;
+    if (!openHiddenWindow(window, error)) return std::nullopt;
     TempFolder data;
     engine::Application::setPersistentDataPath(data.path);
     engine::Prefs::open(data.path);
