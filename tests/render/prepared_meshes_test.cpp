@@ -13,27 +13,13 @@
 #include "render/scene_renderer.hpp"
 #include "render/window.hpp"
 #include "tests/render/gl_context.hpp"
+#include "tests/render/straight_road_mesh.hpp"
 
 namespace {
 
 using engine::GameObject;
 
 constexpr int kShotW = 160, kShotH = 100;
-
-engine::Mesh roadAhead(float length) {
-    engine::Mesh m;
-    for (int i = 0; i <= 10; ++i) {
-        const float z = length * static_cast<float>(i) / 10;
-        m.vertices.push_back({-8, 0, z});
-        m.vertices.push_back({8, 0, z});
-        m.uv.push_back({z / 16, 0});
-        m.uv.push_back({z / 16, 1});
-        if (i == 0) continue;
-        const int a = 2 * (i - 1);
-        m.triangles.insert(m.triangles.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
-    }
-    return m;
-}
 
 // A road, a car sized by its box, a roadside piece and an object of an unknown model, seen
 // from behind the car.
@@ -45,7 +31,7 @@ struct StartScene {
         cam->addComponent<engine::Camera>();
         cam->transform().localPosition = {0, 4, -12};
         road = GameObject::create("RoadMesh");
-        road->addComponent<engine::MeshFilter>()->mesh = roadAhead(120);
+        road->addComponent<engine::MeshFilter>()->mesh = straightRoadMesh(120);
         road->addComponent<engine::MeshRenderer>()->model = "road";
         GameObject* car = GameObject::create("car");
         car->addComponent<engine::BoxCollider>()->size = {2.4f, 1.6f, 5.0f};
@@ -83,7 +69,7 @@ StartFrame drawFirstFrame(MeshStart start) {
     }
     if (start == MeshStart::PreparedThenRoadChanged) {
         auto* filter = scene.road->getComponent<engine::MeshFilter>();
-        filter->mesh = roadAhead(60);
+        filter->mesh = straightRoadMesh(60);
         filter->mesh.revision = 3;
     }
     if (start == MeshStart::Compiled || start == MeshStart::PreparedAndCompiled) {

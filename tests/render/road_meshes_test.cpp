@@ -7,27 +7,12 @@
 #include "engine/engine.hpp"
 #include "render/scene_renderer.hpp"
 #include "tests/render/gl_context.hpp"
+#include "tests/render/straight_road_mesh.hpp"
 
 namespace {
 
 using engine::GameObject;
 using engine::Vector3;
-
-// A straight strip of road `length` long ahead of the origin (left then right vertex per point).
-engine::Mesh straightRoad(float length) {
-    engine::Mesh m;
-    for (int i = 0; i <= 10; ++i) {
-        const float z = length * static_cast<float>(i) / 10;
-        m.vertices.push_back({-8, 0, z});
-        m.vertices.push_back({8, 0, z});
-        m.uv.push_back({z / 16, 0});
-        m.uv.push_back({z / 16, 1});
-        if (i == 0) continue;
-        const int a = 2 * (i - 1);
-        m.triangles.insert(m.triangles.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
-    }
-    return m;
-}
 
 GameObject* buildRoad(const engine::Mesh& mesh) {
     GameObject* road = GameObject::create("RoadMesh");
@@ -65,10 +50,10 @@ TEST_F(RoadMeshes, ARoadBuiltAgainWithTheSameMeshIsNotUploadedAgain) {
         if (s.change == Change::Rebuild) {
             if (road) engine::destroy(road);
             rt.step();
-            road = buildRoad(straightRoad(s.length));
+            road = buildRoad(straightRoadMesh(s.length));
         } else if (s.change == Change::EditInPlace) {
             auto* filter = road->getComponent<engine::MeshFilter>();
-            filter->mesh = straightRoad(s.length);
+            filter->mesh = straightRoadMesh(s.length);
             filter->mesh.revision = 7;
         }
         rt.step();
