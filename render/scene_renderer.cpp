@@ -520,6 +520,12 @@ MeshData roadSurface(const engine::Mesh& mesh) {
     return out;
 }
 
+// Whether a mesh-filter object is a road, which has shoulders and rails beside its surface,
+// rather than a plain strip.
+bool drawsStrips(const engine::MeshRenderer& mr) {
+    return mr.model == "road";
+}
+
 // A road's surface and, for a road (not a strip), its shoulders and rails, ready for upload.
 struct CpuRoad {
     CpuMesh surface, strips;
@@ -771,7 +777,7 @@ SceneRenderer::PreparedMeshes SceneRenderer::prepare(const engine::Runtime& rt) 
         auto* mr = o.getComponent<engine::MeshRenderer>();
         if (!mr || !mr->enabled || mr->model.empty()) return;
         if (const auto* mf = o.getComponent<engine::MeshFilter>()) {
-            const bool withStrips = mr->model == "road";
+            const bool withStrips = drawsStrips(*mr);
             roads.try_emplace(roadKey(mf->mesh, withStrips), Road{&mf->mesh, withStrips});
             return;
         }
@@ -1123,7 +1129,7 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         const engine::MeshRenderer* mr = road.renderer;
         const engine::MeshFilter* mf = o.getComponent<engine::MeshFilter>();
         const engine::Mesh& mesh = mf->mesh;
-        const bool withStrips = mr->model == "road";
+        const bool withStrips = drawsStrips(*mr);
         auto& e = roads[mf];
         if (e.id != o.instanceId() || e.revision != mesh.revision ||
             e.vertexCount != mesh.vertices.size() || e.lastSeen == 0) {
