@@ -192,12 +192,15 @@ void GameController::Update() {
 
 void GameController::OvertakePass() {
     const int n = std::min<int>(vehlen, static_cast<int>(_vehicles.size()));
-    neighbours_.reset(n);
+    // A level's few dozen vehicles are cheaper to look through one by one than to file in the
+    // grid; larger crowds use the grid, so the pass stays linear in the traffic.
+    const bool useGrid = n > kScanUpTo;
+    if (useGrid) neighbours_.reset(n);
     passPositions_.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         passPositions_[static_cast<size_t>(i)] =
             _vehicles[static_cast<size_t>(i)]->transform().position();
-        neighbours_.place(i, passPositions_[static_cast<size_t>(i)]);
+        if (useGrid) neighbours_.place(i, passPositions_[static_cast<size_t>(i)]);
     }
     for (int id = 0; id < n; ++id) {
         AIVehicle* v = _vehicles[static_cast<size_t>(id)];
@@ -231,7 +234,7 @@ void GameController::OvertakePass() {
                 ReSpawnAIVehicle(id);
                 // Later vehicles of this pass see it where it was sent.
                 passPositions_[static_cast<size_t>(id)] = v->transform().position();
-                neighbours_.place(id, passPositions_[static_cast<size_t>(id)]);
+                if (useGrid) neighbours_.place(id, passPositions_[static_cast<size_t>(id)]);
             }
         }
         if (!v->IsInPlayerDirection) continue;
@@ -245,14 +248,15 @@ void GameController::OvertakePass() {
         const engine::Vector3 bodyForward =
             v->localcar ? v->localcar->forward() : v->transform().forward();
         const engine::Vector3 ownForward = v->transform().forward();
-        // Every neighbour that counts is closer than the grid's cell size, so only the cells
-        // around the vehicle are searched. Equal distances go to the lower index, as a scan
-        // in index order would pick.
+        // Every neighbour that counts is closer than the grid's cell size, so with the grid
+        // only the cells around the vehicle are searched. Equal distances go to the lower
+        // index whatever the order the neighbours are met in, as a scan in index order would
+        // pick.
         const auto closer = [](float d, int i, float best, int bestIdx) {
             return d < best || (d == best && bestIdx >= 0 && i < bestIdx);
         };
         int oncomingIdx = -1;
-        neighbours_.forEachNear(vp, [&](int i) {
+        const auto meet = [&](int i) {
             if (i == id) return;
             AIVehicle* o = _vehicles[static_cast<size_t>(i)];
             engine::Vector3 r = passPositions_[static_cast<size_t>(i)] - vp;
@@ -274,7 +278,12 @@ void GameController::OvertakePass() {
                 oncomingIdx = i;
                 oncomingBest = d;
             }
-        });
+        };
+        if (useGrid) {
+            neighbours_.forEachNear(vp, meet);
+        } else {
+            for (int i = 0; i < n; ++i) meet(i);
+        }
         if (frontIdx >= 0) v->oppositevehicle = _vehicles[static_cast<size_t>(frontIdx)];
         // Index 0 is never recorded as the nearest vehicle (it can be the one ahead).
         if (nearIdx >= 1) v->nearestvehicle = _vehicles[static_cast<size_t>(nearIdx)];

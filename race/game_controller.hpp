@@ -68,6 +68,10 @@ class GameController : public engine::Behaviour {
     // Rank after completing `m` levels: trunc((1 - m/100) * 350 + 1) in single precision.
     static int RankFor(int m);
 
+    // Up to this many vehicles the overtake pass meets every vehicle instead of asking its
+    // neighbour grid (the same neighbours either way).
+    static constexpr int kScanUpTo = 32;
+
     void Awake() override;
     void Start() override;
     void Update() override;

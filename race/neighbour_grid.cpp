@@ -1,7 +1,6 @@
 #include "race/neighbour_grid.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 // Cell coordinates are kept well inside 32 bits so keys never collide; positions past that
@@ -27,10 +26,13 @@ void NeighbourGrid::file(std::size_t c) {
 }
 
 std::int64_t NeighbourGrid::coord(float v) const {
-    const double c = std::floor(static_cast<double>(v) / static_cast<double>(cell_));
-    if (!(c > -kMaxCoord)) return static_cast<std::int64_t>(-kMaxCoord);  // also NaN
-    if (c > kMaxCoord) return static_cast<std::int64_t>(kMaxCoord);
-    return static_cast<std::int64_t>(c);
+    const double q = static_cast<double>(v) / static_cast<double>(cell_);
+    if (!(q > -kMaxCoord)) return static_cast<std::int64_t>(-kMaxCoord);  // also NaN
+    if (q >= kMaxCoord) return static_cast<std::int64_t>(kMaxCoord);
+    // floor(q), exactly: the conversion truncates towards zero, one less below zero unless q is
+    // whole (std::floor is a library call on this target).
+    const auto t = static_cast<std::int64_t>(q);
+    return static_cast<double>(t) > q ? t - 1 : t;
 }
 
 void NeighbourGrid::place(int id, engine::Vector3 p) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "engine/engine.hpp"
@@ -220,6 +221,74 @@ TEST_F(RaceFixture, OvertakePassPaysAndRecyclesInItsWindow) {
         EXPECT_EQ(moved, c.recycled) << c.behind << " behind, running " << c.running;
         if (c.recycled) {
             EXPECT_EQ(v->targetid, Player::currentid + 61) << "even index: 60 ahead";
+        }
+    }
+}
+
+// Each same-direction vehicle's neighbours after the pass: the nearest same-direction vehicle
+// ahead of its body within 60 units, the nearest within 60 units (not vehicle 0), and the
+// squared distance of the nearest oncoming vehicle ahead, capped at 100000; equal distances go
+// to the lower index. A level's traffic is looked through one by one and a larger crowd through
+// the grid: both must find these, including on ties.
+TEST_F(RaceFixture, OvertakePassFindsTheNearestNeighboursWithAndWithoutTheGrid) {
+    for (const int count : {GameController::kScanUpTo - 4, GameController::kScanUpTo + 40}) {
+        SCOPED_TRACE(count);
+        load({5, count});
+        gc->AIActivate(false);  // nothing moves and nothing is recycled
+        Player::currentid = -100000;
+        std::mt19937 rng(static_cast<std::uint32_t>(count));
+        std::uniform_real_distribution<float> lane(-8, 8), along(0, 700), yaw(-40, 40);
+        std::vector<engine::Vector3> at;
+        for (size_t i = 0; i < gc->_vehicles.size(); ++i) {
+            AIVehicle* v = gc->_vehicles[i];
+            // Every fifth vehicle mirrors the one before across the road's middle, and the
+            // one before that drives on the middle: neighbours at equal distances.
+            engine::Vector3 p{lane(rng), 0, along(rng)};
+            if (i % 5 == 2) p.x = 0;
+            if (i % 5 == 4) p = {-at.back().x, 0, at.back().z};
+            at.push_back(p);
+            v->transform().localPosition = p;
+            v->IsInPlayerDirection = rng() % 4 != 0;
+            v->transform().localRotation =
+                engine::Quaternion::euler(0, v->IsInPlayerDirection ? 0.0f : 180.0f, 0);
+            v->localcar->localRotation = engine::Quaternion::euler(0, yaw(rng), 0);
+        }
+        gc->counter = 1;  // the pass runs on this frame
+        gc->Update();
+
+        const int n = static_cast<int>(at.size());
+        for (int id = 0; id < n; ++id) {
+            AIVehicle* v = gc->_vehicles[static_cast<size_t>(id)];
+            if (!v->IsInPlayerDirection) continue;
+            const engine::Vector3 body = v->localcar->forward(), own = v->transform().forward();
+            int front = -1, near = -1;
+            float frontD = 0, nearD = 0, oncoming = 100000;
+            for (int j = 0; j < n; ++j) {
+                if (j == id) continue;
+                const engine::Vector3 r = at[static_cast<size_t>(j)] - at[static_cast<size_t>(id)];
+                const float d = r.sqrMagnitude();
+                if (!gc->_vehicles[static_cast<size_t>(j)]->IsInPlayerDirection) {
+                    if (engine::Vector3::dot(r, own) > 0 && d < oncoming) oncoming = d;
+                    continue;
+                }
+                if (d >= 3600) continue;
+                if (engine::Vector3::dot(r, body) > 0 && (front < 0 || d < frontD)) {
+                    front = j;
+                    frontD = d;
+                }
+                if (near < 0 || d < nearD) {
+                    near = j;
+                    nearD = d;
+                }
+            }
+            EXPECT_EQ(v->oppositevehicle,
+                      front >= 0 ? gc->_vehicles[static_cast<size_t>(front)] : nullptr)
+                << "vehicle " << id;
+            EXPECT_EQ(v->nearestvehicle,
+                      near >= 1 ? gc->_vehicles[static_cast<size_t>(near)] : nullptr)
+                << "vehicle " << id;
+            EXPECT_EQ(v->opprevvehicledist, oncoming) << "vehicle " << id;
+            EXPECT_EQ(v->overtakeready, oncoming > 5000) << "vehicle " << id;
         }
     }
 }

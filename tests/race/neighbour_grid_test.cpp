@@ -17,7 +17,8 @@ TEST(NeighbourGrid, MeetsEveryVehicleWithinTheCellSize) {
         float extent;  // vehicles within +-extent on x and z
     };
     for (const Spread s : {Spread{"clustered", 100.0f}, Spread{"along a road", 5000.0f},
-                           Spread{"around the origin", 700.0f}, Spread{"far out", 3e7f}}) {
+                           Spread{"around the origin", 700.0f}, Spread{"far out", 3e7f},
+                           Spread{"past the outermost cells", 1e12f}}) {
         SCOPED_TRACE(s.name);
         std::uniform_real_distribution<float> pos(-s.extent, s.extent);
         std::vector<engine::Vector3> at(300);
