@@ -23,7 +23,7 @@ class Host : public engine::Behaviour {
     void Update() override {
         if (!plugin) return;
         plugin->deliverMessages();
-        plugin->refreshOverlay();
+        plugin->refreshOverlayOnChange();
     }
 };
 
@@ -335,9 +335,29 @@ engine::GameObject* NativeFunctionalities::overlayPart(size_t part) {
     return parts_[part].get();
 }
 
+bool NativeFunctionalities::overlayShows(const OverlayState& s) const {
+    const bool toastShown = !toasts.empty() && engine::Time::unscaledTime() < toastUntil_;
+    if (toastShown ? s.toast != toasts.back() : !s.toast.empty()) return false;
+    return s.loadingShown == loadingShown && s.loadingTitle == loadingTitle &&
+           s.loadingMessage == loadingMessage && s.alert == alert &&
+           s.webViewShown == webViewShown && s.webViewUrl == webViewUrl;
+}
+
+void NativeFunctionalities::refreshOverlayOnChange() {
+    // Only this plug-in writes the overlay's parts, so an unchanged state leaves them as they
+    // are (the parts' lookups and text compares cost more than the rest of the frame's step).
+    if (overlayState_ && overlayShows(*overlayState_) && host_.get()) return;
+    refreshOverlay();
+}
+
 void NativeFunctionalities::refreshOverlay() {
-    if (!host_.get()) return;
-    const std::string toast = currentToast();
+    if (!host_.get()) {
+        overlayState_.reset();
+        return;
+    }
+    std::string toast = currentToast();
+    overlayState_ = OverlayState{toast, loadingShown, loadingTitle, loadingMessage,
+                                 alert, webViewShown, webViewUrl};
     setShown(overlayPart(kToast), !toast.empty());
     setText(overlayPart(kToastText), toast);
     setShown(overlayPart(kLoading), loadingShown);

@@ -67,6 +67,7 @@ class NativeFunctionalities {
     // ---- what the plug-in shows and holds (tests and the overlay read these) ----
     struct Alert {
         std::string title, message, yes, no;
+        bool operator==(const Alert&) const = default;
     };
     struct Share {
         std::string package;  // empty for the system share sheet
@@ -103,8 +104,10 @@ class NativeFunctionalities {
     void answerWebView(const std::string& answer);
     // The toast shown now (empty when none).
     std::string currentToast() const;
-    // Brings the overlay in line with the state (the per-frame step does it too).
+    // Brings the overlay in line with the state.
     void refreshOverlay();
+    // The per-frame step: refreshOverlay() when the state differs from what it last wrote.
+    void refreshOverlayOnChange();
 
   private:
     void send(std::string method, std::string text);
@@ -114,7 +117,19 @@ class NativeFunctionalities {
     // it lives; null when the overlay has no such part.
     engine::GameObject* overlayPart(size_t part);
 
+    // What the overlay shows, as refreshOverlay() last wrote it.
+    struct OverlayState {
+        std::string toast;
+        bool loadingShown = false;
+        std::string loadingTitle, loadingMessage;
+        std::optional<Alert> alert;
+        bool webViewShown = false;
+        std::string webViewUrl;
+    };
+    bool overlayShows(const OverlayState& s) const;
+
     std::vector<Message> pending_;
+    std::optional<OverlayState> overlayState_;
     float toastUntil_ = -1;
     engine::Ref<engine::GameObject> host_;
     std::vector<engine::Ref<engine::GameObject>> parts_;

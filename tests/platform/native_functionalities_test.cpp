@@ -3,6 +3,8 @@
 // installed and missing apps.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "platform/native_functionalities.hpp"
@@ -201,6 +203,70 @@ TEST_F(NativePlugin, OverlayFollowsTheState) {
     EXPECT_EQ(receiver->got.back(), "AlertCallback:yes");
     rt.run(200);  // the toast times out
     EXPECT_FALSE(root->transform().find("Toast")->gameObject()->activeSelf());
+}
+
+// The frame's step writes the overlay only when the state changed: every part of the state
+// must count as a change, also a change back and one of a single label.
+TEST_F(NativePlugin, OverlayFollowsEveryChangeOfTheStateFrameByFrame) {
+    NativeFunctionalities::Settings s = NativeFunctionalities::settings();
+    s.overlay = nlohmann::json::parse(R"({"name": "NativeOverlay", "children": [
+        {"name": "Toast", "active": false, "children": [{"name": "Text", "text": {}}]},
+        {"name": "Loading", "active": false, "children": [{"name": "Panel", "children": [
+            {"name": "Title", "text": {}}, {"name": "Message", "text": {}}]}]},
+        {"name": "Alert", "active": false, "children": [{"name": "Panel", "children": [
+            {"name": "Title", "text": {}}, {"name": "Message", "text": {}},
+            {"name": "Yes", "children": [{"name": "Text", "text": {}}]},
+            {"name": "No", "children": [{"name": "Text", "text": {}}]}]}]},
+        {"name": "WebView", "active": false, "children": [{"name": "Panel", "children": [
+            {"name": "Address", "text": {}}]}]}]})");
+    NativeFunctionalities::configure(s);
+    auto drawn = NativeFunctionalities::construct(NativeFunctionalities::kClassName);
+    drawn->call("Initilize", {std::string("PluginManager")});
+    engine::GameObject* root = engine::GameObject::find("NativeOverlay");
+    ASSERT_TRUE(root);
+    auto part = [&](const char* path) { return root->transform().find(path)->gameObject(); };
+    auto text = [&](const char* path) { return part(path)->getComponent<engine::Text>()->text; };
+    using Alert = NativeFunctionalities::Alert;
+    struct Step {
+        const char* what;
+        std::function<void(NativeFunctionalities&)> change;
+        const char* path;
+        std::string want;  // "shown", "hidden" or the part's text
+    };
+    const Step steps[] = {
+        {"loading shown", [](auto& p) { p.loadingShown = true; }, "Loading", "shown"},
+        {"loading title", [](auto& p) { p.loadingTitle = "Wait"; }, "Loading/Panel/Title", "Wait"},
+        {"loading message", [](auto& p) { p.loadingMessage = "Saving"; }, "Loading/Panel/Message",
+         "Saving"},
+        {"loading hidden", [](auto& p) { p.loadingShown = false; }, "Loading", "hidden"},
+        {"alert opened",
+         [](auto& p) {
+             p.alert = Alert{"T", "M", "Y", "N"};
+         },
+         "Alert", "shown"},
+        {"alert's message", [](auto& p) { p.alert->message = "M2"; }, "Alert/Panel/Message", "M2"},
+        {"alert's no label", [](auto& p) { p.alert->no = "Never"; }, "Alert/Panel/No/Text",
+         "Never"},
+        {"alert closed", [](auto& p) { p.alert.reset(); }, "Alert", "hidden"},
+        {"web view address", [](auto& p) { p.webViewUrl = "https://example.com/exit"; },
+         "WebView/Panel/Address", "https://example.com/exit"},
+        {"web view shown", [](auto& p) { p.webViewShown = true; }, "WebView", "shown"},
+        {"web view hidden", [](auto& p) { p.webViewShown = false; }, "WebView", "hidden"},
+        {"toast", [](auto& p) { p.call("showMessage", {std::string("hello")}); }, "Toast/Text",
+         "hello"},
+        {"next toast", [](auto& p) { p.call("showMessage", {std::string("again")}); }, "Toast/Text",
+         "again"},
+    };
+    rt.step();
+    for (const Step& step : steps) {
+        step.change(*drawn);
+        rt.step();
+        if (step.want == "shown" || step.want == "hidden") {
+            EXPECT_EQ(part(step.path)->activeSelf(), step.want == "shown") << step.what;
+        } else {
+            EXPECT_EQ(text(step.path), step.want) << step.what;
+        }
+    }
 }
 
 TEST(NativePluginClass, ConstructionAndSystemProperty) {
