@@ -24,6 +24,7 @@
 #include "render/packed_vertex.hpp"
 #include "render/pose_history.hpp"
 #include "render/shader_program.hpp"
+#include "render/sky_grid.hpp"
 #include "render/surface_textures.hpp"
 
 namespace render {
@@ -191,17 +192,11 @@ void main() {
 }
 )";
 
-const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-    vNdc = p;
-    gl_Position = vec4(p, 0.9999, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
+// The sky's colour at a point of the screen (normalised device coordinates): the gradient from
+// the horizon up and the sun's glow, and with `disc` the sun's disc. The disc and the glow are
+// the sun's cosine to the 600th and the 12th power, by squaring (llvmpipe works a logarithm
+// and two powers of two out much slower).
+const char* kSkyColour = R"(
 uniform vec3 uRight;
 uniform vec3 uUp;
 uniform vec3 uForward;
@@ -209,28 +204,69 @@ uniform vec2 uTan;  // tan(fov/2) * aspect, tan(fov/2)
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir;
-out vec4 fragColor;
-void main() {
-    vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
+vec3 skyColour(vec2 ndc, bool disc) {
+    vec3 d = normalize(uForward + uRight * ndc.x * uTan.x + uUp * ndc.y * uTan.y);
     float t = smoothstep(-0.01, 0.2, d.y);
     vec3 c = mix(uHorizon, uTop, t);
-    // The sun's disc and glow: its cosine to the 600th and the 12th power, by squaring
-    // (llvmpipe works a logarithm and two powers of two out much slower, for every pixel of
-    // the sky).
     float s = max(dot(d, uSunDir), 0.0);
     float s4 = s * s;
     s4 *= s4;
     float s8 = s4 * s4;
+    float glow = s8 * s4 * 0.12;
+    if (!disc) return c + vec3(1.0, 0.93, 0.75) * glow;
     float s64 = s8 * s8;
     s64 *= s64;
     s64 *= s64;
     float s512 = s64 * s64;
     s512 *= s512;
     s512 *= s512;
-    c += vec3(1.0, 0.93, 0.75) * (s512 * s64 * s8 * s8 * s8 * 0.9 + s8 * s4 * 0.12);
-    fragColor = vec4(c, 1.0);
+    return c + vec3(1.0, 0.93, 0.75) * (s512 * s64 * s8 * s8 * s8 * 0.9 + glow);
 }
 )";
+
+// The sky's cells (see SkyGrid) at the depth kSkyDepth, behind everything else drawn. Most
+// take their colour from their corners; the cells around the sun work it out for each pixel.
+const char* kSkySmoothVs = R"(
+layout(location = 0) in vec2 aNdc;
+out vec3 vColor;
+void main() {
+    vColor = skyColour(aNdc, false);
+    gl_Position = vec4(aNdc, 0.9999, 1.0);
+}
+)";
+
+const char* kSkySmoothFs = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor, 1.0);
+}
+)";
+
+const char* kSkySunVs = R"(#version 330 core
+layout(location = 0) in vec2 aNdc;
+out vec2 vNdc;
+void main() {
+    vNdc = aNdc;
+    gl_Position = vec4(aNdc, 0.9999, 1.0);
+}
+)";
+
+const char* kSkySunFs = R"(
+in vec2 vNdc;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(skyColour(vNdc, true), 1.0);
+}
+)";
+
+constexpr float kSkyDepth = 0.9999f;
+// The disc is drawn where it adds a quarter of a colour step or more: the cosine to the 600th
+// power times 0.9 is 0.25 / 255 at this cosine.
+constexpr float kSunDiscCosine = 0.9885f;
+
+// The ground is a wide square this far below the road, under the camera.
+constexpr float kGroundY = -0.08f;
 
 const char* kSpriteVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -677,8 +713,11 @@ struct SceneRenderer::Impl {
     // The mesh shaders without a texture, with the road's and with the ground's, the coins'
     // (instanced, without a texture) and the fixed slot's (without a texture).
     MeshProgram plain, roadProgram, groundProgram, coinProgram, fixedProgram;
-    GLuint skyProgram = 0, spriteProgram = 0;
-    GLuint skyVao = 0;
+    // The sky's cells coloured from their corners and pixel by pixel; the second is built the
+    // first time the sun's disc is on the screen (the race's cameras never look that high).
+    GLuint skySmoothProgram = 0, skySunProgram = 0, spriteProgram = 0;
+    GLuint skyVao = 0, skyVbo = 0, skyEbo = 0;
+    SkyGrid::Cells skyCells;
     GLuint roadTexture = 0, groundTexture[2] = {0, 0};
     std::unordered_map<std::string, GpuMesh> models;
     std::unordered_set<std::string> unknown;
@@ -721,6 +760,15 @@ struct SceneRenderer::Impl {
     void drawOpaque(const FrameView& v, FrameLists& lists, float seconds, FrameStats& stats);
     void drawCoins(const FrameView& v, const FrameLists& lists, FrameStats& stats);
     void drawTransparent(const FrameView& v, FrameStats& stats);
+    void drawSky(const FrameView& v, FrameStats& stats);
+    void drawSkyCells(const SkyGrid::View& view, FrameStats& stats);
+    // The frame's camera and colours as the sky's programs take them.
+    struct SkyLook {
+        Vector3 right, up, forward;
+        float tanX = 1, tanY = 1;
+        Color top, horizon;
+    } skyLook;
+    void setSkyUniforms(GLuint program) const;
     void drawMesh(const GpuMesh& m, const FrameView* cullTo, FrameStats& stats);
     void drawCells(const GpuMesh& m, const Pose& pose, const FrameView& v, FrameStats& stats);
 
@@ -823,9 +871,21 @@ SceneRenderer::SceneRenderer(const SurfaceImages& surfaces) : impl_(std::make_un
     r.groundProgram.build("#define TEX_MODE 2\n");
     r.coinProgram.build("#define TEX_MODE 0\n", /*instanced=*/true);
     r.fixedProgram.build("#define TEX_MODE 0\n#define FIXED_SLOT\n");
-    r.skyProgram = program(kSkyVs, kSkyFs);
+    r.skySmoothProgram = program((std::string(kSkyColour) + kSkySmoothVs).c_str(), kSkySmoothFs);
     r.spriteProgram = program(kSpriteVs, kSpriteFs);
-    glGenVertexArrays(1, &r.skyVao);
+    {
+        glGenVertexArrays(1, &r.skyVao);
+        glBindVertexArray(r.skyVao);
+        const std::vector<float> corners = SkyGrid::corners();
+        glGenBuffers(1, &r.skyVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, r.skyVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)),
+                     corners.data(), GL_STATIC_DRAW);
+        setFloatAttributes(0, {2}, 2 * sizeof(float));
+        glGenBuffers(1, &r.skyEbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.skyEbo);
+        glBindVertexArray(0);
+    }
     r.roadTexture = textureFrom(surfaces.road, false);
     r.groundTexture[0] = textureFrom(surfaces.ground[0], true);
     r.groundTexture[1] = textureFrom(surfaces.ground[1], true);
@@ -867,10 +927,13 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &r.roadTexture);
     glDeleteTextures(2, r.groundTexture);
     glDeleteVertexArrays(1, &r.skyVao);
+    glDeleteBuffers(1, &r.skyVbo);
+    glDeleteBuffers(1, &r.skyEbo);
     for (const MeshProgram* m :
          {&r.plain, &r.roadProgram, &r.groundProgram, &r.coinProgram, &r.fixedProgram})
         glDeleteProgram(m->id);
-    glDeleteProgram(r.skyProgram);
+    glDeleteProgram(r.skySmoothProgram);
+    if (r.skySunProgram) glDeleteProgram(r.skySunProgram);
     glDeleteProgram(r.spriteProgram);
     if (gActive == this) gActive = nullptr;
 }
@@ -903,6 +966,7 @@ struct FrameView {
     Vector3 camPos, camFwd, camRight, camUp;
     Quaternion camRot;
     float aspect = 1, fieldOfView = 60;
+    float nearClip = 0.3f, farClip = 1000;
     float drawDistance = 1000;
     bool fog = false;
     Color fogColor, background;
@@ -924,6 +988,8 @@ FrameView makeView(const engine::Camera& cam, const Pose& camPose, int width, in
     FrameView v;
     v.aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     v.fieldOfView = cam.fieldOfView;
+    v.nearClip = cam.nearClip;
+    v.farClip = cam.farClip;
     const Mat4 proj = Mat4::perspective(cam.fieldOfView, v.aspect, cam.nearClip, cam.farClip);
     v.viewProj = proj * Mat4::view(camPose.position, camPose.rotation);
     v.camPos = camPose.position;
@@ -954,6 +1020,11 @@ FrameView makeView(const engine::Camera& cam, const Pose& camPose, int width, in
     };
     v.planes = {combine(r0, 1), combine(r0, -1), combine(r1, 1), combine(r1, -1), combine(r2, 1)};
     return v;
+}
+
+// The ground square's half side: past the draw distance wherever the camera looks.
+float groundHalfSize(const FrameView& v) {
+    return std::max(v.drawDistance * 1.2f, 200.0f);
 }
 
 // A model to draw in the opaque pass.
@@ -1179,29 +1250,81 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
     const MeshUniforms& g = groundProgram.u;
     glBindTexture(GL_TEXTURE_2D, groundTexture[lists.theme]);
     glUniform1f(g.texScale, 1.0f / 22.0f);
-    const float half = std::max(v.drawDistance * 1.2f, 200.0f);
+    const float half = groundHalfSize(v);
     setMeshMatrix(
-        g, Mat4::trs({v.camPos.x, -0.08f, v.camPos.z}, Quaternion::identity(), {half, 1, half}));
+        g, Mat4::trs({v.camPos.x, kGroundY, v.camPos.z}, Quaternion::identity(), {half, 1, half}));
     setColors(g, Color::white(), Color::white());
     drawMesh(ground, nullptr, stats);
 
-    // Sky.
-    glUseProgram(skyProgram);
-    auto sl = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
+    drawSky(v, stats);
+}
+
+// The sky behind everything, on the cells of the screen the ground may leave to it.
+void SceneRenderer::Impl::drawSky(const FrameView& v, FrameStats& stats) {
     const float t = std::tan(v.fieldOfView * engine::kDeg2Rad * 0.5f);
-    glUniform3f(sl("uRight"), v.camRight.x, v.camRight.y, v.camRight.z);
-    glUniform3f(sl("uUp"), v.camUp.x, v.camUp.y, v.camUp.z);
-    glUniform3f(sl("uForward"), v.camFwd.x, v.camFwd.y, v.camFwd.z);
-    glUniform2f(sl("uTan"), t * v.aspect, t);
-    glUniform3f(sl("uTop"), v.background.r, v.background.g, v.background.b);
-    const Color hz = v.fog ? Color::lerp(v.background, v.fogColor, 0.85f) : v.background;
-    glUniform3f(sl("uHorizon"), hz.r, hz.g, hz.b);
+    skyLook = {v.camRight,
+               v.camUp,
+               v.camFwd,
+               t * v.aspect,
+               t,
+               v.background,
+               v.fog ? Color::lerp(v.background, v.fogColor, 0.85f) : v.background};
+    setSkyUniforms(skySmoothProgram);
+    if (skySunProgram) setSkyUniforms(skySunProgram);
+    SkyGrid::View sky;
+    sky.right = v.camRight;
+    sky.up = v.camUp;
+    sky.forward = v.camFwd;
+    sky.tanX = t * v.aspect;
+    sky.tanY = t;
+    sky.nearClip = v.nearClip;
+    sky.skyDepth = SkyGrid::viewDepth(kSkyDepth, v.nearClip, v.farClip);
+    sky.heightAboveGround = v.camPos.y - kGroundY;
+    sky.groundHalfSize = groundHalfSize(v);
+    sky.sunDirection = sunDir;
+    sky.sunCosine = kSunDiscCosine;
+    drawSkyCells(sky, stats);
+}
+
+void SceneRenderer::Impl::setSkyUniforms(GLuint p) const {
+    const SkyLook& k = skyLook;
+    glUseProgram(p);
+    auto sl = [p](const char* n) { return glGetUniformLocation(p, n); };
+    glUniform3f(sl("uRight"), k.right.x, k.right.y, k.right.z);
+    glUniform3f(sl("uUp"), k.up.x, k.up.y, k.up.z);
+    glUniform3f(sl("uForward"), k.forward.x, k.forward.y, k.forward.z);
+    glUniform2f(sl("uTan"), k.tanX, k.tanY);
+    glUniform3f(sl("uTop"), k.top.r, k.top.g, k.top.b);
+    glUniform3f(sl("uHorizon"), k.horizon.r, k.horizon.g, k.horizon.b);
     glUniform3f(sl("uSunDir"), sunDir.x, sunDir.y, sunDir.z);
+}
+
+// The cells of the view, both lists in one index buffer: the smooth ones, then the sun's.
+void SceneRenderer::Impl::drawSkyCells(const SkyGrid::View& view, FrameStats& stats) {
+    SkyGrid::cells(view, skyCells);
+    if (!skyCells.sun.empty() && !skySunProgram) {
+        skySunProgram = program(kSkySunVs, (std::string(kSkyColour) + kSkySunFs).c_str());
+        setSkyUniforms(skySunProgram);
+    }
+    const size_t smooth = skyCells.smooth.size();
+    skyCells.smooth.insert(skyCells.smooth.end(), skyCells.sun.begin(), skyCells.sun.end());
+    const std::vector<std::uint16_t>& all = skyCells.smooth;
+    if (all.empty()) return;
     glDepthMask(GL_FALSE);
     glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(all.size() * sizeof(std::uint16_t)), all.data(),
+                 GL_STREAM_DRAW);
+    auto drawRange = [&](GLuint program, size_t first, size_t count) {
+        if (count == 0) return;
+        glUseProgram(program);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(first * sizeof(std::uint16_t)));
+        ++stats.drawCalls;
+    };
+    drawRange(skySmoothProgram, 0, smooth);
+    drawRange(skySunProgram, smooth, all.size() - smooth);
     glDepthMask(GL_TRUE);
-    ++stats.drawCalls;
 }
 
 // Coins are spinning coin meshes drawn in one instanced call; other particles become soft
@@ -1364,11 +1487,8 @@ void SceneRenderer::compileVariants(Variants which) {
             glBindTexture(GL_TEXTURE_2D, t);
             r.drawMesh(r.ground, nullptr, stats);
         }
-        glUseProgram(r.skyProgram);
-        glDepthMask(GL_FALSE);
-        glBindVertexArray(r.skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDepthMask(GL_TRUE);
+        // The sky's cells, without the ground (and without the sun, see skySunProgram).
+        r.drawSkyCells(SkyGrid::View{}, stats);
         // The shadows, blended.
         r.alphaSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
     } else {
