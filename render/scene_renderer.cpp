@@ -24,6 +24,7 @@
 #include "render/packed_vertex.hpp"
 #include "render/pose_history.hpp"
 #include "render/shader_program.hpp"
+#include "render/shared_corners.hpp"
 #include "render/sky_grid.hpp"
 #include "render/surface_textures.hpp"
 
@@ -341,16 +342,22 @@ GLuint textureFrom(const std::vector<Image>& levels, bool repeat) {
     return t;
 }
 
-// A drawable range of a mesh with its bounding sphere, so far pieces of the road are skipped.
+// A drawable range of a mesh with its bounding sphere, so far pieces of the road are skipped;
+// its indices count from `baseVertex`.
 struct Chunk {
     GLsizei first = 0, count = 0;
     Vector3 centre;
     float radius = 0;
+    GLint baseVertex = 0;
 };
+
+using IndexBlocks = std::vector<SharedCorners::Block>;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei count = 0;
+    GLenum indexType = GL_UNSIGNED_INT;  // or GL_UNSIGNED_SHORT
+    IndexBlocks blocks;                  // runs of indices by the vertex they count from
     Vector3 centre;
     float radius = 0;
     std::vector<Chunk> chunks;  // empty: draw everything
@@ -363,7 +370,9 @@ struct GpuMesh {
 // the drawing facts of the GpuMesh it becomes.
 struct CpuMesh {
     std::vector<PackedVertex> vertices;
-    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> indices;  // each counted from its block's base vertex
+    IndexBlocks blocks;
+    bool narrow = false;  // the indices fit 16 bits
     GLsizei count = 0;
     Vector3 centre;
     float radius = 0;
@@ -378,29 +387,41 @@ bool allFixedSlot(const MeshData& data) {
     });
 }
 
+size_t indexBytes(GLenum type) {
+    return type == GL_UNSIGNED_SHORT ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+}
+
+// Draws `count` indices from `first` of the bound vertex array, counted from `baseVertex`.
+void drawIndices(GLenum type, GLsizei first, GLsizei count, GLint baseVertex) {
+    void* offset = reinterpret_cast<void*>(static_cast<size_t>(first) * indexBytes(type));
+    if (baseVertex == 0)
+        glDrawElements(GL_TRIANGLES, count, type, offset);
+    else
+        glDrawElementsBaseVertex(GL_TRIANGLES, count, type, offset, baseVertex);
+}
+
 // Index ranges of one mesh gathered into as few draw calls as the order allows: a range that
-// starts where the last one ended extends it.
+// starts where the last one ended, counted from the same vertex, extends it.
 class IndexRuns {
   public:
-    explicit IndexRuns(FrameStats& stats) : stats_(stats) {}
+    IndexRuns(FrameStats& stats, GLenum type) : stats_(stats), type_(type) {}
     ~IndexRuns() { flush(); }
     IndexRuns(const IndexRuns&) = delete;
     IndexRuns& operator=(const IndexRuns&) = delete;
-    void add(GLsizei first, GLsizei count) {
+    void add(GLsizei first, GLsizei count, GLint baseVertex = 0) {
         if (count <= 0) return;
-        if (count_ > 0 && first_ + count_ == first) {
+        if (count_ > 0 && first_ + count_ == first && base_ == baseVertex) {
             count_ += count;
             return;
         }
         flush();
         first_ = first;
         count_ = count;
+        base_ = baseVertex;
     }
     void flush() {
         if (count_ <= 0) return;
-        glDrawElements(
-            GL_TRIANGLES, count_, GL_UNSIGNED_INT,
-            reinterpret_cast<void*>(static_cast<size_t>(first_) * sizeof(std::uint32_t)));
+        drawIndices(type_, first_, count_, base_);
         ++stats_.drawCalls;
         stats_.triangles += count_ / 3;
         count_ = 0;
@@ -408,8 +429,22 @@ class IndexRuns {
 
   private:
     FrameStats& stats_;
+    GLenum type_;
     GLsizei first_ = 0, count_ = 0;
+    GLint base_ = 0;
 };
+
+// Draws all of a mesh's triangles (its vertex array bound), one call a block of indices.
+void drawAll(const GpuMesh& m, FrameStats& stats) {
+    IndexRuns runs(stats, m.indexType);
+    for (size_t b = 0; b < m.blocks.size(); ++b) {
+        const size_t end =
+            b + 1 < m.blocks.size() ? m.blocks[b + 1].firstIndex : static_cast<size_t>(m.count);
+        runs.add(static_cast<GLsizei>(m.blocks[b].firstIndex),
+                 static_cast<GLsizei>(end - m.blocks[b].firstIndex),
+                 static_cast<GLint>(m.blocks[b].baseVertex));
+    }
+}
 
 void destroyMesh(GpuMesh& m) {
     if (m.ebo) glDeleteBuffers(1, &m.ebo);
@@ -434,12 +469,15 @@ void setFloatAttributes(GLuint first, std::initializer_list<GLint> sizes, GLsize
     }
 }
 
+// Whether a mesh keeps a vertex for each of its corners, or shares them (see SharedCorners):
+// only for meshes drawn by the programs without a texture, which read no uv.
+enum class Corners { Own, Shared };
+
 // Geometry made ready for upload; with chunkTriangles > 0 the index range is split into pieces
 // with bounds.
-CpuMesh pack(MeshData data, int chunkTriangles = 0) {
+CpuMesh pack(MeshData data, int chunkTriangles = 0, Corners corners = Corners::Own) {
     CpuMesh m;
     if (data.empty()) return m;
-    m.vertices = packVertices(data.vertices);
     m.count = static_cast<GLsizei>(data.indices.size());
     Vector3 lo = data.boundsMin(), hi = data.boundsMax();
     m.centre = (lo + hi) * 0.5f;
@@ -459,7 +497,27 @@ CpuMesh pack(MeshData data, int chunkTriangles = 0) {
                                 (a + b) * 0.5f, (b - a).magnitude() * 0.5f});
         }
     }
-    m.indices = std::move(data.indices);
+    std::vector<PackedVertex> packed = packVertices(data.vertices);
+    if (corners == Corners::Shared) {
+        SharedCorners s = SharedCorners::share(
+            packed, data.indices, static_cast<size_t>(std::max(chunkTriangles, 0)) * 3);
+        m.vertices = std::move(s.vertices);
+        m.indices = std::move(s.indices);
+        m.blocks = std::move(s.blocks);
+        m.narrow = s.narrow;
+    } else {
+        m.vertices = std::move(packed);
+        m.indices = std::move(data.indices);
+        m.blocks = {{0, 0}};
+        m.narrow = m.vertices.size() <= 65536;
+    }
+    // Blocks start at chunk boundaries, so each chunk counts from one vertex.
+    for (Chunk& c : m.chunks) {
+        auto after = std::upper_bound(
+            m.blocks.begin(), m.blocks.end(), static_cast<size_t>(c.first),
+            [](size_t first, const SharedCorners::Block& b) { return first < b.firstIndex; });
+        c.baseVertex = static_cast<GLint>(std::prev(after)->baseVertex);
+    }
     return m;
 }
 
@@ -476,12 +534,21 @@ GpuMesh upload(CpuMesh&& data) {
                  data.vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &m.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
+    if (data.narrow) {
+        const std::vector<std::uint16_t> narrow(data.indices.begin(), data.indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(narrow.size() * sizeof(std::uint16_t)), narrow.data(),
+                     GL_STATIC_DRAW);
+        m.indexType = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+    }
     setPackedVertexLayout();
     glBindVertexArray(0);
     m.count = data.count;
+    m.blocks = std::move(data.blocks);
     m.centre = data.centre;
     m.radius = data.radius;
     m.chunks = std::move(data.chunks);
@@ -490,8 +557,8 @@ GpuMesh upload(CpuMesh&& data) {
     return m;
 }
 
-GpuMesh upload(const MeshData& data, int chunkTriangles = 0) {
-    return upload(pack(data, chunkTriangles));
+GpuMesh upload(const MeshData& data, Corners corners = Corners::Own) {
+    return upload(pack(data, 0, corners));
 }
 
 // The shoulders and guard rails along both edges of a road strip (two vertices per centre
@@ -570,7 +637,7 @@ struct CpuRoad {
 CpuRoad packRoad(const engine::Mesh& mesh, bool withStrips) {
     CpuRoad r;
     r.surface = pack(roadSurface(mesh), 256);
-    if (withStrips) r.strips = pack(roadsideStrips(mesh), 1024);
+    if (withStrips) r.strips = pack(roadsideStrips(mesh), 1024, Corners::Shared);
     return r;
 }
 
@@ -609,13 +676,13 @@ std::optional<CpuMesh> packModel(const std::string& name, Vector3 size) {
     if (roadsideTheme(name) >= 0) {
         const auto far = buildModel(name, size, Detail::Far);
         DetailMesh split = DetailMesh::split(*data, *far, kRoadsideCell);
-        CpuMesh m = pack(std::move(split.mesh));
+        CpuMesh m = pack(std::move(split.mesh), 0, Corners::Shared);
         m.count = static_cast<GLsizei>(data->indices.size());
         m.cells = std::move(split.cells);
         return m;
     }
     const int chunkTriangles = data->indices.size() > 30000 ? 2000 : 0;
-    return pack(std::move(*data), chunkTriangles);
+    return pack(std::move(*data), chunkTriangles, Corners::Shared);
 }
 
 struct SpriteVertex {
@@ -895,7 +962,7 @@ SceneRenderer::SceneRenderer(const SurfaceImages& surfaces) : impl_(std::make_un
         b.quad({-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1});
         r.ground = upload(g);
     }
-    r.coin = upload(buildCoin());
+    r.coin = upload(buildCoin(), Corners::Shared);
     // Per-instance position + size and colour for the coins.
     glBindVertexArray(r.coin.vao);
     glGenBuffers(1, &r.instanceVbo);
@@ -1112,15 +1179,13 @@ void SceneRenderer::Impl::cull(const engine::Runtime& rt, const FrameView& v,
 void SceneRenderer::Impl::drawMesh(const GpuMesh& m, const FrameView* cullTo, FrameStats& stats) {
     glBindVertexArray(m.vao);
     if (m.chunks.empty() || !cullTo) {
-        glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        stats.triangles += m.count / 3;
+        drawAll(m, stats);
         return;
     }
     // Neighbouring visible chunks are merged into one call.
-    IndexRuns runs(stats);
+    IndexRuns runs(stats, m.indexType);
     for (const Chunk& c : m.chunks)
-        if (cullTo->visible(c.centre, c.radius)) runs.add(c.first, c.count);
+        if (cullTo->visible(c.centre, c.radius)) runs.add(c.first, c.count, c.baseVertex);
 }
 
 // The cells of a model inside the view, near ones at the near detail and far ones at the far
@@ -1129,7 +1194,7 @@ void SceneRenderer::Impl::drawCells(const GpuMesh& m, const Pose& p, const Frame
                                     FrameStats& stats) {
     glBindVertexArray(m.vao);
     const float scale = std::max({p.scale.x, p.scale.y, p.scale.z});
-    IndexRuns nearRuns(stats), farRuns(stats);
+    IndexRuns nearRuns(stats, m.indexType), farRuns(stats, m.indexType);
     for (const DetailCell& c : m.cells) {
         const Vector3 centre = p.position + p.rotation * Vector3::scale(c.centre, p.scale);
         const float radius = c.radius * scale;
@@ -1363,7 +1428,7 @@ void SceneRenderer::Impl::drawCoins(const FrameView& v, const FrameLists& lists,
     setColors(u, Color::white(), Color::white());
     glBindVertexArray(coin.vao);
     const auto n = static_cast<GLsizei>(instanceData.size() / 8);
-    glDrawElementsInstanced(GL_TRIANGLES, coin.count, GL_UNSIGNED_INT, nullptr, n);
+    glDrawElementsInstanced(GL_TRIANGLES, coin.count, coin.indexType, nullptr, n);
     ++stats.drawCalls;
     stats.triangles += coin.count / 3 * n;
     glUseProgram(plain.id);
@@ -1497,7 +1562,7 @@ void SceneRenderer::compileVariants(Variants which) {
         glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, sizeof coin, coin, GL_STREAM_DRAW);
         glBindVertexArray(r.coin.vao);
-        glDrawElementsInstanced(GL_TRIANGLES, r.coin.count, GL_UNSIGNED_INT, nullptr, 1);
+        glDrawElementsInstanced(GL_TRIANGLES, r.coin.count, r.coin.indexType, nullptr, 1);
         // The glows, added.
         r.glowSprites.add({}, {1, 0, 0}, {0, 0, 1}, Color::white(), 0);
     }
@@ -1590,7 +1655,8 @@ unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string&
     glUniformMatrix4fv(u.model, 1, GL_FALSE, Mat4::identity().data());
     setColors(u, body, cabin);
     glBindVertexArray(m->vao);
-    glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
+    FrameStats unused;
+    drawAll(*m, unused);
     glBindVertexArray(0);
     glUseProgram(0);
 
