@@ -49,8 +49,8 @@ int measureFiles(int argc, char** argv) {
         std::vector<float> stereo;
         stereo.reserve(clip.frameCount() * 2);
         for (std::size_t f = 0; f < clip.frameCount(); ++f) {
-            const float l = clip.samples[f * static_cast<std::size_t>(clip.channels)];
-            const float r = clip.channels == 2 ? clip.samples[2 * f + 1] : l;
+            const float l = clip.sample(f * static_cast<std::size_t>(clip.channels));
+            const float r = clip.channels == 2 ? clip.sample(2 * f + 1) : l;
             stereo.push_back(l);
             stereo.push_back(r);
         }

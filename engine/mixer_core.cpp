@@ -41,6 +41,14 @@ float decodeSample(const std::uint8_t* p, int bits, bool isFloat) {
     }
 }
 
+// A sample as the mix reads it.
+float valueOf(float s) {
+    return s;
+}
+float valueOf(std::int16_t s) {
+    return static_cast<float>(s) * (1.0f / 32768.0f);  // exactly s / 32768
+}
+
 }  // namespace
 
 bool decodeWav(const std::vector<std::uint8_t>& bytes, ClipData& out, std::string& error) {
@@ -105,10 +113,19 @@ bool decodeWav(const std::vector<std::uint8_t>& bytes, ClipData& out, std::strin
             }
             out.channels = channels;
             out.sampleRate = static_cast<int>(rate);
-            out.samples.resize(frames * static_cast<std::size_t>(channels));
+            const std::size_t count = frames * static_cast<std::size_t>(channels);
             const std::size_t sampleBytes = static_cast<std::size_t>(bits / 8);
-            for (std::size_t i = 0; i < out.samples.size(); ++i)
-                out.samples[i] = decodeSample(data + body + i * sampleBytes, bits, isFloat);
+            out.samples.clear();
+            out.pcm16.clear();
+            if (!isFloat && bits == 16) {
+                out.pcm16.resize(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    out.pcm16[i] = static_cast<std::int16_t>(readU16(data + body + i * 2));
+            } else {
+                out.samples.resize(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    out.samples[i] = decodeSample(data + body + i * sampleBytes, bits, isFloat);
+            }
             return true;
         }
         at = body + length + (length & 1u);  // chunks are padded to an even size
@@ -393,8 +410,17 @@ bool MixerCore::mixVoice(Voice& v, float* out, int frames, bool fadingOut) {
         v.position = pos;
         return true;
     }
+    if (!c.pcm16.empty()) return resample(v, c.pcm16.data(), out, frames, fadingOut, step);
+    return resample(v, c.samples.data(), out, frames, fadingOut, step);
+}
+
+template <class Sample>
+bool MixerCore::resample(Voice& v, const Sample* s, float* out, int frames, bool fadingOut,
+                         double step) {
+    const ClipData& c = *v.clip;
+    const std::size_t n = c.frameCount();
+    const double length = static_cast<double>(n);
     const float* bank = resamplerTables().bank(step);
-    const float* s = c.samples.data();
     const bool stereo = c.channels == 2;
     const auto ch = static_cast<std::size_t>(c.channels);
     const auto signedN = static_cast<long long>(n);
@@ -411,14 +437,14 @@ bool MixerCore::mixVoice(Voice& v, float* out, int frames, bool fadingOut) {
         float l = 0, r = 0;
         const long long first = i0 - (kHalfTaps - 1);
         if (first >= 0 && first + kTaps <= signedN) {
-            const float* at = s + static_cast<std::size_t>(first) * ch;
+            const Sample* at = s + static_cast<std::size_t>(first) * ch;
             if (stereo) {
                 for (int j = 0; j < kTaps; ++j) {
-                    l += h[j] * at[2 * j];
-                    r += h[j] * at[2 * j + 1];
+                    l += h[j] * valueOf(at[2 * j]);
+                    r += h[j] * valueOf(at[2 * j + 1]);
                 }
             } else {
-                for (int j = 0; j < kTaps; ++j) l += h[j] * at[j];
+                for (int j = 0; j < kTaps; ++j) l += h[j] * valueOf(at[j]);
                 r = l;
             }
         } else {
@@ -429,9 +455,9 @@ bool MixerCore::mixVoice(Voice& v, float* out, int frames, bool fadingOut) {
                     if (!v.loop) continue;
                     k = ((k % signedN) + signedN) % signedN;
                 }
-                const float* at = s + static_cast<std::size_t>(k) * ch;
-                l += h[j] * at[0];
-                r += h[j] * at[stereo ? 1 : 0];
+                const Sample* at = s + static_cast<std::size_t>(k) * ch;
+                l += h[j] * valueOf(at[0]);
+                r += h[j] * valueOf(at[stereo ? 1 : 0]);
             }
         }
         if (v.rampLeft > 0) {

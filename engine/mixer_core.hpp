@@ -17,10 +17,12 @@
 
 namespace engine {
 
-// Decoded samples of one clip: interleaved floats in [-1, 1], one or two channels, and how the
-// mix treats it.
+// Decoded samples of one clip, interleaved, one or two channels, and how the mix treats it.
+// A 16-bit clip keeps its samples as they were in the file (half the memory of floats), read
+// as value / 32768; any other clip has floats in [-1, 1].
 struct ClipData {
     std::vector<float> samples;
+    std::vector<std::int16_t> pcm16;  // used instead of `samples` when not empty
     int channels = 1;
     int sampleRate = 22050;
     float gain = 1;  // linear, from the clip's group and its own trim
@@ -29,8 +31,13 @@ struct ClipData {
     int maxVoices = 0;
     // A one-shot of the clip within this many seconds of the last start is dropped.
     float retriggerSeconds = 0;
+    std::size_t sampleCount() const { return pcm16.empty() ? samples.size() : pcm16.size(); }
+    // Sample i in [-1, 1], whichever way it is kept.
+    float sample(std::size_t i) const {
+        return pcm16.empty() ? samples[i] : static_cast<float>(pcm16[i]) * (1.0f / 32768.0f);
+    }
     std::size_t frameCount() const {
-        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+        return channels > 0 ? sampleCount() / static_cast<std::size_t>(channels) : 0;
     }
 };
 
@@ -137,6 +144,9 @@ class MixerCore {
     // Mixes one voice into out; returns false when it ended (a once-only clip ran out or a
     // fade-out reached silence).
     bool mixVoice(Voice& v, float* out, int frames, bool fadingOut);
+    // mixVoice() past its silent cases, reading the clip's samples `s`.
+    template <class Sample>
+    bool resample(Voice& v, const Sample* s, float* out, int frames, bool fadingOut, double step);
     void limit(float* out, int frames);
 
     int outputRate_;

@@ -65,8 +65,8 @@ TEST(ShippedMix, TheCrashIsTheLoudestEventAndHornsSitBelowTheEngine) {
         std::vector<float> stereo;
         for (std::size_t f = 0; f < clip.frameCount(); ++f) {
             const auto ch = static_cast<std::size_t>(clip.channels);
-            const float l = clip.samples[f * ch] * clip.gain;
-            const float r = clip.samples[f * ch + ch - 1] * clip.gain;
+            const float l = clip.sample(f * ch) * clip.gain;
+            const float r = clip.sample(f * ch + ch - 1) * clip.gain;
             stereo.insert(stereo.end(), {l, r});
         }
         stereo.resize(std::max<std::size_t>(stereo.size(), 2 * clip.sampleRate), 0.0f);

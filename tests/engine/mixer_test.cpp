@@ -251,8 +251,9 @@ TEST(DecodeWav, ReadsTheSupportedFormatsAndRejectsBadFiles) {
             EXPECT_EQ(clip.channels, c.channels);
             EXPECT_EQ(clip.sampleRate, c.rate);
             EXPECT_EQ(clip.frameCount(), c.frames);
-            EXPECT_FLOAT_EQ(clip.samples[0], c.first);
-            for (float s : clip.samples) EXPECT_LE(std::abs(s), 1.0f);
+            EXPECT_FLOAT_EQ(clip.sample(0), c.first);
+            for (size_t i = 0; i < clip.sampleCount(); ++i)
+                EXPECT_LE(std::abs(clip.sample(i)), 1.0f);
         } else {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
         }
@@ -541,6 +542,44 @@ TEST(MixerCore, StereoClipsKeepTheirChannels) {
     const auto out = mixFrames(core, 100);
     EXPECT_NEAR(out[2 * 50], 0.2f, 1e-5f);
     EXPECT_NEAR(out[2 * 50 + 1], -0.4f, 1e-5f);
+}
+
+TEST(MixerCore, A16BitClipMixesExactlyAsItsSamplesInFloats) {
+    // Kept as 16-bit integers or as the floats they decode to, a clip gives the same output to
+    // the bit: inside the clip, at its edges and around a loop's wrap, mono and stereo.
+    struct Case {
+        const char* what;
+        int channels;
+        bool loop;
+        float pitch;
+    };
+    const Case cases[] = {
+        {"mono once, at a pitch between samples", 1, false, 0.77f},
+        {"stereo looping, up", 2, true, 1.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipData whole, floats;
+        for (ClipData* clip : {&whole, &floats}) {
+            clip->channels = c.channels;
+            clip->sampleRate = 22050;
+        }
+        std::minstd_rand noise(7);
+        for (int i = 0; i < 300 * c.channels; ++i) {
+            const auto v = static_cast<std::int16_t>(static_cast<int>(noise() % 65536) - 32768);
+            whole.pcm16.push_back(v);
+            floats.samples.push_back(static_cast<float>(v) / 32768.0f);
+        }
+        std::vector<float> out[2];
+        for (int k = 0; k < 2; ++k) {
+            MixerCore core(48000, kPlain);
+            core.startClip(1, 1, k == 0 ? &whole : &floats, c.loop);
+            core.setSourceParams(1, c.loop, c.pitch, 0.9f, false);
+            out[k] = mixFrames(core, 1200);
+        }
+        EXPECT_GT(audibleFrames(out[0]), 100);
+        EXPECT_EQ(out[0], out[1]);
+    }
 }
 
 TEST(MixerCore, AFullTableStealsTheOldestOneShotFirst) {

@@ -248,9 +248,9 @@ TEST(GameClips, AreShippedAndFitTheirUse) {
         EXPECT_LE(seconds, c.maxSeconds);
         float peak = 0;
         std::vector<float> steps;
-        for (size_t i = 0; i < clip.samples.size(); ++i) {
-            peak = std::max(peak, std::abs(clip.samples[i]));
-            if (i > 0) steps.push_back(std::abs(clip.samples[i] - clip.samples[i - 1]));
+        for (size_t i = 0; i < clip.sampleCount(); ++i) {
+            peak = std::max(peak, std::abs(clip.sample(i)));
+            if (i > 0) steps.push_back(std::abs(clip.sample(i) - clip.sample(i - 1)));
         }
         EXPECT_GT(peak, 0.2f) << "too quiet to hear";
         EXPECT_LT(peak, 0.99f) << "no headroom";
@@ -258,7 +258,7 @@ TEST(GameClips, AreShippedAndFitTheirUse) {
             // The wrap from the last sample to the first must look like any other step.
             std::sort(steps.begin(), steps.end());
             const float usual = steps[steps.size() * 99 / 100];
-            const float wrap = std::abs(clip.samples.front() - clip.samples.back());
+            const float wrap = std::abs(clip.sample(0) - clip.sample(clip.sampleCount() - 1));
             EXPECT_LE(wrap, usual) << "the loop clicks where it wraps";
         }
     }
