@@ -54,16 +54,16 @@ std::vector<PackedVertex> packVertices(const std::vector<Vertex>& vertices) {
     return out;
 }
 
-void setPackedVertexLayout() {
-    const GLsizei stride = sizeof(PackedVertex);
+void setPackedVertexLayout(int stride) {
+    const auto step = static_cast<GLsizei>(stride);
     auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
     for (GLuint i = 0; i < 5; ++i) glEnableVertexAttribArray(i);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(PackedVertex, px)));
-    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, step, at(offsetof(PackedVertex, px)));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, step,
                           at(offsetof(PackedVertex, normal)));
-    glVertexAttribPointer(2, 3, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(PackedVertex, r)));
-    glVertexAttribPointer(3, 2, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(PackedVertex, slot)));
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(PackedVertex, u)));
+    glVertexAttribPointer(2, 3, GL_UNSIGNED_BYTE, GL_TRUE, step, at(offsetof(PackedVertex, r)));
+    glVertexAttribPointer(3, 2, GL_HALF_FLOAT, GL_FALSE, step, at(offsetof(PackedVertex, slot)));
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, step, at(offsetof(PackedVertex, u)));
 }
 
 }  // namespace render

@@ -21,11 +21,25 @@ struct PackedVertex {
 };
 static_assert(sizeof(PackedVertex) == 32);
 
+// A PackedVertex without its uv, for meshes drawn only by the programs without a texture,
+// which read none: 24 bytes.
+struct UntexturedVertex {
+    float px, py, pz;
+    std::uint32_t normal;
+    std::uint8_t r, g, b, unused;
+    std::uint16_t slot, emissive;
+};
+static_assert(sizeof(UntexturedVertex) == 24);
+
 // The vertices as the GPU gets them; colours and glow are clamped to 0..1, normals to -1..1.
 std::vector<PackedVertex> packVertices(const std::vector<Vertex>& vertices);
 
 // Points the bound vertex array's attributes 0-4 (position, normal, colour, slot and glow, uv)
-// at the bound buffer of PackedVertex. Needs a current OpenGL 3.3 context.
-void setPackedVertexLayout();
+// at the bound buffer of PackedVertex, or of UntexturedVertex with its stride. The attributes
+// keep their places either way, so the driver shades both with one build of each program;
+// the uv of an UntexturedVertex reads what follows it (the next vertex's position, and 8 bytes
+// more at the buffer's end), which no program that draws it reads. Needs a current OpenGL 3.3
+// context.
+void setPackedVertexLayout(int stride = sizeof(PackedVertex));
 
 }  // namespace render

@@ -370,6 +370,10 @@ struct GpuMesh {
 // the drawing facts of the GpuMesh it becomes.
 struct CpuMesh {
     std::vector<PackedVertex> vertices;
+    // Instead, for a mesh with shared corners, which no program with a texture draws: its
+    // vertices and one more, so the last one's uv reads inside the buffer (see
+    // setPackedVertexLayout()).
+    std::vector<UntexturedVertex> untextured;
     std::vector<std::uint32_t> indices;  // each counted from its block's base vertex
     IndexBlocks blocks;
     bool narrow = false;  // the indices fit 16 bits
@@ -501,7 +505,8 @@ CpuMesh pack(MeshData data, int chunkTriangles = 0, Corners corners = Corners::O
     if (corners == Corners::Shared) {
         SharedCorners s = SharedCorners::share(
             packed, data.indices, static_cast<size_t>(std::max(chunkTriangles, 0)) * 3);
-        m.vertices = std::move(s.vertices);
+        m.untextured = std::move(s.vertices);
+        m.untextured.push_back({});
         m.indices = std::move(s.indices);
         m.blocks = std::move(s.blocks);
         m.narrow = s.narrow;
@@ -529,9 +534,15 @@ GpuMesh upload(CpuMesh&& data) {
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(PackedVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
+    const bool untextured = !data.untextured.empty();
+    if (untextured)
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.untextured.size() * sizeof(UntexturedVertex)),
+                     data.untextured.data(), GL_STATIC_DRAW);
+    else
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(PackedVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &m.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
     if (data.narrow) {
@@ -545,7 +556,7 @@ GpuMesh upload(CpuMesh&& data) {
                      static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                      data.indices.data(), GL_STATIC_DRAW);
     }
-    setPackedVertexLayout();
+    setPackedVertexLayout(untextured ? sizeof(UntexturedVertex) : sizeof(PackedVertex));
     glBindVertexArray(0);
     m.count = data.count;
     m.blocks = std::move(data.blocks);

@@ -13,7 +13,8 @@ constexpr std::size_t kNarrowVertices = 65536;
 // The words a corner is told apart by: its position, then its flat attributes.
 using Words = std::array<std::uint32_t, 6>;
 
-Words wordsOf(const PackedVertex& v) {
+template <class V>
+Words wordsOf(const V& v) {
     Words w{};
     std::memcpy(&w[0], &v.px, sizeof(float));
     std::memcpy(&w[1], &v.py, sizeof(float));
@@ -44,7 +45,7 @@ class RecentCorners {
 
     // The vertex at or after `base` in `made` with these words, or kNone; `slot` is where a
     // new one goes.
-    std::uint32_t find(const Words& w, const std::vector<PackedVertex>& made, std::size_t base,
+    std::uint32_t find(const Words& w, const std::vector<UntexturedVertex>& made, std::size_t base,
                        std::uint32_t*& slot) {
         slot = &slots_[hashWords(w, count_) & (kBuckets - 1)];
         const std::uint32_t at = *slot;
@@ -91,7 +92,8 @@ SharedCorners SharedCorners::share(const std::vector<PackedVertex>& vertices,
         std::uint32_t at = (provoking ? *byCorner : *byPosition).find(w, out.vertices, base, slot);
         if (at == RecentCorners::kNone) {
             at = static_cast<std::uint32_t>(out.vertices.size());
-            out.vertices.push_back(v);
+            out.vertices.push_back(
+                {v.px, v.py, v.pz, v.normal, v.r, v.g, v.b, v.unused, v.slot, v.emissive});
             *slot = at;
             // The new vertex serves later corners of either kind.
             std::uint32_t* other = nullptr;

@@ -7,7 +7,7 @@
 // which the programs without a texture never read). So a last corner may share a vertex with
 // the same position and flat attributes, any other corner one with the same position, and the
 // picture stays the same pixel for pixel: every triangle keeps its corners in their order, at
-// their exact positions, with the flat attributes it had.
+// their exact positions, with the flat attributes it had. The shared vertices keep no uv.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,7 @@ struct SharedCorners {
         std::uint32_t baseVertex = 0;
     };
 
-    std::vector<PackedVertex> vertices;
+    std::vector<UntexturedVertex> vertices;
     // As many as were given, in the same order; each counts from its block's base vertex.
     std::vector<std::uint32_t> indices;
     std::vector<Block> blocks;  // in order; the first starts at index 0

@@ -16,11 +16,11 @@ using engine::Vector3;
 using render::PackedVertex;
 using render::SharedCorners;
 
-bool samePosition(const PackedVertex& a, const PackedVertex& b) {
+bool samePosition(const PackedVertex& a, const render::UntexturedVertex& b) {
     return std::memcmp(&a.px, &b.px, 3 * sizeof(float)) == 0;
 }
 
-bool sameFlatAttributes(const PackedVertex& a, const PackedVertex& b) {
+bool sameFlatAttributes(const PackedVertex& a, const render::UntexturedVertex& b) {
     return a.normal == b.normal && a.r == b.r && a.g == b.g && a.b == b.b && a.slot == b.slot &&
            a.emissive == b.emissive;
 }
@@ -38,7 +38,7 @@ void expectSameTriangles(const render::MeshData& mesh, const SharedCorners& shar
         const size_t at = shared.blocks[block].baseVertex + size_t{shared.indices[i]};
         ASSERT_LT(at, shared.vertices.size()) << "corner " << i;
         const PackedVertex& was = before[mesh.indices[i]];
-        const PackedVertex& now = shared.vertices[at];
+        const render::UntexturedVertex& now = shared.vertices[at];
         EXPECT_TRUE(samePosition(was, now)) << "corner " << i;
         if (i % 3 == 2) {
             EXPECT_TRUE(sameFlatAttributes(was, now)) << "last corner " << i;
