@@ -190,6 +190,25 @@ void GameController::Update() {
     }
 }
 
+namespace {
+// The offsets of n vehicles from p: their squared lengths and dot products with f and with g,
+// by the same operations in the same order as Vector3's. No array overlaps another, so the
+// compiler works out several vehicles at once.
+void offsetsFrom(int n, const float* __restrict xs, const float* __restrict ys,
+                 const float* __restrict zs, engine::Vector3 p, engine::Vector3 f,
+                 engine::Vector3 g, float* __restrict dist, float* __restrict alongF,
+                 float* __restrict alongG) {
+    const float px = p.x, py = p.y, pz = p.z;
+    const float fx = f.x, fy = f.y, fz = f.z, gx = g.x, gy = g.y, gz = g.z;
+    for (int i = 0; i < n; ++i) {
+        const float rx = xs[i] - px, ry = ys[i] - py, rz = zs[i] - pz;
+        dist[i] = rx * rx + ry * ry + rz * rz;
+        alongF[i] = rx * fx + ry * fy + rz * fz;
+        alongG[i] = rx * gx + ry * gy + rz * gz;
+    }
+}
+}  // namespace
+
 void GameController::OvertakePass() {
     const int n = std::min<int>(vehlen, static_cast<int>(_vehicles.size()));
     // A level's few dozen vehicles are cheaper to look through one by one than to file in the
@@ -197,11 +216,24 @@ void GameController::OvertakePass() {
     const bool useGrid = n > kScanUpTo;
     if (useGrid) neighbours_.reset(n);
     passPositions_.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        passPositions_[static_cast<size_t>(i)] =
-            _vehicles[static_cast<size_t>(i)]->transform().position();
-        if (useGrid) neighbours_.place(i, passPositions_[static_cast<size_t>(i)]);
+    if (!useGrid) {
+        for (auto* v :
+             {&passX_, &passY_, &passZ_, &scanDistance_, &scanAheadOfBody_, &scanAheadOfOwn_})
+            v->resize(static_cast<size_t>(n));
     }
+    const auto placeAt = [&](int i, engine::Vector3 p) {
+        const auto k = static_cast<size_t>(i);
+        passPositions_[k] = p;
+        if (useGrid) {
+            neighbours_.place(i, p);
+        } else {
+            passX_[k] = p.x;
+            passY_[k] = p.y;
+            passZ_[k] = p.z;
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        placeAt(i, _vehicles[static_cast<size_t>(i)]->transform().position());
     for (int id = 0; id < n; ++id) {
         AIVehicle* v = _vehicles[static_cast<size_t>(id)];
         int diff = Player::currentid - v->targetid;
@@ -233,8 +265,7 @@ void GameController::OvertakePass() {
                 v->IsInPlayerDirection = id % 2 == 0;
                 ReSpawnAIVehicle(id);
                 // Later vehicles of this pass see it where it was sent.
-                passPositions_[static_cast<size_t>(id)] = v->transform().position();
-                if (useGrid) neighbours_.place(id, passPositions_[static_cast<size_t>(id)]);
+                placeAt(id, v->transform().position());
             }
         }
         if (!v->IsInPlayerDirection) continue;
@@ -256,15 +287,13 @@ void GameController::OvertakePass() {
             return d < best || (d == best && bestIdx >= 0 && i < bestIdx);
         };
         int oncomingIdx = -1;
-        const auto meet = [&](int i) {
+        // Vehicle i at squared distance d, with the offset's dot products with the body's and
+        // the vehicle's own forward.
+        const auto meet = [&](int i, float d, float aheadOfBody, float aheadOfOwn) {
             if (i == id) return;
-            AIVehicle* o = _vehicles[static_cast<size_t>(i)];
-            engine::Vector3 r = passPositions_[static_cast<size_t>(i)] - vp;
-            float d = r.sqrMagnitude();
-            if (o->IsInPlayerDirection) {
+            if (_vehicles[static_cast<size_t>(i)]->IsInPlayerDirection) {
                 if (d < 3600) {
-                    if (engine::Vector3::dot(r, bodyForward) > 0 &&
-                        closer(d, i, frontBest, frontIdx)) {
+                    if (aheadOfBody > 0 && closer(d, i, frontBest, frontIdx)) {
                         frontIdx = i;
                         frontBest = d;
                     }
@@ -273,16 +302,25 @@ void GameController::OvertakePass() {
                         nearBest = d;
                     }
                 }
-            } else if (engine::Vector3::dot(r, ownForward) > 0 &&
-                       closer(d, i, oncomingBest, oncomingIdx)) {
+            } else if (aheadOfOwn > 0 && closer(d, i, oncomingBest, oncomingIdx)) {
                 oncomingIdx = i;
                 oncomingBest = d;
             }
         };
         if (useGrid) {
-            neighbours_.forEachNear(vp, meet);
+            neighbours_.forEachNear(vp, [&](int i) {
+                const engine::Vector3 r = passPositions_[static_cast<size_t>(i)] - vp;
+                meet(i, r.sqrMagnitude(), engine::Vector3::dot(r, bodyForward),
+                     engine::Vector3::dot(r, ownForward));
+            });
         } else {
-            for (int i = 0; i < n; ++i) meet(i);
+            // The offsets to every vehicle first, then the picks in index order.
+            offsetsFrom(n, passX_.data(), passY_.data(), passZ_.data(), vp, bodyForward, ownForward,
+                        scanDistance_.data(), scanAheadOfBody_.data(), scanAheadOfOwn_.data());
+            for (int i = 0; i < n; ++i) {
+                const auto k = static_cast<size_t>(i);
+                meet(i, scanDistance_[k], scanAheadOfBody_[k], scanAheadOfOwn_[k]);
+            }
         }
         if (frontIdx >= 0) v->oppositevehicle = _vehicles[static_cast<size_t>(frontIdx)];
         // Index 0 is never recorded as the nearest vehicle (it can be the one ahead).

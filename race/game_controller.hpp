@@ -86,6 +86,10 @@ class GameController : public engine::Behaviour {
     // Where each vehicle is during the overtake pass (read once; a vehicle the pass sends
     // elsewhere is read again).
     std::vector<engine::Vector3> passPositions_;
+    // Without the grid: the positions by axis, and each vehicle's offset from the one whose
+    // neighbours are searched (squared length, dot products with its body's and own forward).
+    std::vector<float> passX_, passY_, passZ_;
+    std::vector<float> scanDistance_, scanAheadOfBody_, scanAheadOfOwn_;
     void OvertakePass();
     void FrontVehicleSearch();
     void NormalLevelStep();
