@@ -14,24 +14,70 @@ namespace engine {
 
 namespace {
 
-// The parse stops at the first value nested deeper than kMaxJsonDepth.
-nlohmann::json parseBounded(std::istream* in, std::string_view text, std::string& error) {
-    const nlohmann::json::parser_callback_t limit = [](int depth, nlohmann::json::parse_event_t,
-                                                       nlohmann::json&) {
-        if (depth > kMaxJsonDepth) {
+// Builds the document as nlohmann's own DOM builder does, but stops at the first value nested
+// deeper than kMaxJsonDepth. (A parser callback would do the same check at every event through
+// a std::function and the callback builder's bookkeeping: a third of the parse.)
+class BoundedDomBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+  public:
+    explicit BoundedDomBuilder(nlohmann::json& root) : Base(root, /*allow_exceptions=*/true) {}
+
+    bool null() { return check() && Base::null(); }
+    bool boolean(bool v) { return check() && Base::boolean(v); }
+    bool number_integer(number_integer_t v) { return check() && Base::number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return check() && Base::number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) {
+        return check() && Base::number_float(v, s);
+    }
+    bool string(string_t& v) { return check() && Base::string(v); }
+    bool binary(binary_t& v) { return check() && Base::binary(v); }
+    bool key(string_t& v) { return check() && Base::key(v); }
+    bool start_object(std::size_t n) {
+        check();
+        ++open_;
+        return Base::start_object(n);
+    }
+    bool end_object() {
+        --open_;
+        return Base::end_object();
+    }
+    bool start_array(std::size_t n) {
+        check();
+        ++open_;
+        return Base::start_array(n);
+    }
+    bool end_array() {
+        --open_;
+        return Base::end_array();
+    }
+
+  private:
+    // A value, key or container inside more than kMaxJsonDepth open containers.
+    bool check() const {
+        if (open_ > kMaxJsonDepth)
             throw std::runtime_error("nested deeper than " + std::to_string(kMaxJsonDepth) +
                                      " levels");
-        }
         return true;
-    };
+    }
+    int open_ = 0;
+};
+
+nlohmann::json parseBounded(std::istream* in, std::string_view text, std::string& error) {
+    nlohmann::json doc;
     try {
-        if (in)
-            return nlohmann::json::parse(*in, limit, /*allow_exceptions=*/true,
-                                         /*ignore_comments=*/true);
-        return nlohmann::json::parse(text.begin(), text.end(), limit, true, true);
+        BoundedDomBuilder builder(doc);
+        const bool ok =
+            in ? nlohmann::json::sax_parse(*in, &builder, nlohmann::json::input_format_t::json,
+                                           /*strict=*/true, /*ignore_comments=*/true)
+               : nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                           nlohmann::json::input_format_t::json, true, true);
+        if (ok) return doc;
     } catch (const std::exception& e) {
         error = e.what();
+        return nullptr;
     }
+    error = "not a JSON document";
     return nullptr;
 }
 

@@ -140,4 +140,45 @@ TEST(JsonDepth, DocumentsNestedTooDeeplyAreRefused) {
     EXPECT_NE(deep.error.find("nested deeper than 64"), std::string::npos) << deep.error;
 }
 
+// The limit counts open containers: a container, key or value inside more than 64 open ones is
+// refused, wherever in the document it sits; the same texts a level shallower are read.
+TEST(JsonDepth, TheLimitCountsOpenContainers) {
+    const auto wrap = [](int n, const char* open, const char* close, const std::string& inner) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += open;
+        text += inner;
+        for (int i = 0; i < n; ++i) text += close;
+        return text;
+    };
+    const int limit = engine::kMaxJsonDepth;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"empty lists, one per level", wrap(limit + 1, "[", "]", ""), true},
+        {"one empty list too many", wrap(limit + 2, "[", "]", ""), false},
+        {"a number at the limit", wrap(limit, "[", "]", "1"), true},
+        {"a number past the limit", wrap(limit + 1, "[", "]", "1"), false},
+        {"a text past the limit", wrap(limit + 1, "[", "]", R"("a")"), false},
+        {"a key at the limit", wrap(limit - 1, "[", "]", R"({"k": null})"), true},
+        {"a key past the limit", wrap(limit, "[", "]", R"({"k": null})"), false},
+        {"deep in a later member", "[1, " + wrap(limit, "[", "]", "true") + "]", false},
+        {"a deep list closed, then a shallow value", "[" + wrap(limit - 1, "[", "]", "0") + ", 2]",
+         true},
+    };
+    for (const Case& c : cases) {
+        const engine::JsonFile f = engine::parseJsonText(c.text);
+        EXPECT_EQ(f.ok(), c.ok) << c.what << ": " << f.error;
+        if (!c.ok) {
+            EXPECT_NE(f.error.find("nested deeper than 64"), std::string::npos) << c.what;
+        }
+    }
+    // Broken text still gives the parser's own message.
+    const engine::JsonFile broken = engine::parseJsonText(R"({"a": [1, 2})");
+    EXPECT_FALSE(broken.ok());
+    EXPECT_NE(broken.error.find("parse error"), std::string::npos) << broken.error;
+}
+
 }  // namespace
