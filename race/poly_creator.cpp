@@ -2,10 +2,38 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstring>
+
 using engine::Vector2;
 using engine::Vector3;
 
 PolyCreator* PolyCreator::main = nullptr;
+
+namespace {
+
+// Every level lays the same road: the mesh built from the last points is kept for the life of
+// the process and handed out again when the points and the width are the same, bit for bit.
+struct BuiltRoad {
+    std::vector<Vector3> points;
+    float dist = 0;
+    std::vector<Vector3> vertices;
+    std::vector<int> indices;
+    std::vector<Vector2> uv;
+    std::vector<Vector3> normals, tangents;
+
+    bool builtFrom(const std::vector<Vector3>& p, float d) const {
+        return !vertices.empty() && points.size() == p.size() &&
+               std::memcmp(&dist, &d, sizeof d) == 0 &&
+               std::memcmp(points.data(), p.data(), p.size() * sizeof(Vector3)) == 0;
+    }
+};
+
+BuiltRoad& lastRoad() {
+    static BuiltRoad road;
+    return road;
+}
+
+}  // namespace
 
 void PolyCreator::Awake() {
     main = this;
@@ -25,6 +53,20 @@ void PolyCreator::CreateParallelVertexes(const std::vector<Vector3>& points) {
         return;
     }
     const size_t first = vertexlist.size();
+    BuiltRoad& built = lastRoad();
+    if (first == 0 && built.builtFrom(points, dist)) {
+        vertexlist = built.vertices;
+        indexlist = built.indices;
+        uvlist = built.uv;
+        engine::Mesh& mesh = meshOf();
+        mesh.vertices = vertexlist;
+        mesh.triangles = indexlist;
+        mesh.uv = uvlist;
+        mesh.normals = built.normals;
+        mesh.tangents = built.tangents;
+        mesh.revision += 2;  // as the two recalculations bump it
+        return;
+    }
     vertexlist.reserve(first + points.size() * 2 + 2);
     for (size_t i = 0; i < points.size(); ++i) {
         Vector3 d = i == 0 ? points[1] - points[0] : points[i] - points[i - 1];
@@ -36,6 +78,15 @@ void PolyCreator::CreateParallelVertexes(const std::vector<Vector3>& points) {
     vertexlist.push_back(vertexlist[first]);
     vertexlist.push_back(vertexlist[first + 1]);
     CreatePoly();
+    if (first == 0) {
+        built.points = points;
+        built.dist = dist;
+        built.vertices = vertexlist;
+        built.indices = indexlist;
+        built.uv = uvlist;
+        built.normals = _ms->normals;
+        built.tangents = _ms->tangents;
+    }
 }
 
 void PolyCreator::CreateParallelVertexes(float distance) {
@@ -49,6 +100,15 @@ void PolyCreator::CreateParallelVertexes(float distance) {
         vertexlist.push_back(c + Vector3::cross(along, f).normalized() * distance);
         previous = c;
     }
+}
+
+engine::Mesh& PolyCreator::meshOf() {
+    if (!_ms) {
+        auto* filter = getComponent<engine::MeshFilter>();
+        if (!filter) filter = gameObject()->addComponent<engine::MeshFilter>();
+        _ms = &filter->mesh;
+    }
+    return *_ms;
 }
 
 void PolyCreator::CreatePoly() {
@@ -68,11 +128,7 @@ void PolyCreator::CreatePoly() {
         }
     }
 
-    if (!_ms) {
-        auto* filter = getComponent<engine::MeshFilter>();
-        if (!filter) filter = gameObject()->addComponent<engine::MeshFilter>();
-        _ms = &filter->mesh;
-    }
+    meshOf();
     _ms->vertices = vertexlist;
     _ms->triangles = indexlist;
     _ms->uv = uvlist;

@@ -23,4 +23,8 @@ class PolyCreator : public engine::Behaviour {
 
     void Awake() override;
     void OnDestroy() override;
+
+  private:
+    // The object's mesh, with a MeshFilter added when it has none.
+    engine::Mesh& meshOf();
 };

@@ -287,6 +287,59 @@ TEST_F(RoadMeshTest, SecondCallAppendsAndReindexesEverything) {
     EXPECT_EQ(poly->uvlist[15], Vector2(14, 0));
 }
 
+// Each level lays the road again from the same points: a mesh built earlier may be handed out
+// again, but only when it is the mesh those points and that width give.
+TEST_F(RoadMeshTest, ARoadBuiltAgainIsTheMeshItsPointsAndWidthGive) {
+    const std::vector<Vector3> bend = {{0, 0, 0}, {0, 0, 9}, {9, 0, 9}, {9, 0, 18}};
+    const std::vector<Vector3> other = {{0, 0, 0}, {0, 0, 9}, {-9, 0, 9}, {-9, 0, 18}};
+    struct Case {
+        const char* what;
+        std::vector<Vector3> points;
+        float dist;
+    };
+    const Case cases[] = {
+        {"the same points again", bend, 8},
+        {"another width", bend, 3},
+        {"other points", other, 8},
+        {"the first points once more", bend, 8},
+    };
+    // What a fresh build gives: each after an unrelated road, so none can be handed out again.
+    const auto freshMesh = [](const Case& c) {
+        GameObject::create("unrelated")
+            ->addComponent<PolyCreator>()
+            ->CreateParallelVertexes(std::vector<Vector3>{{100, 0, 0}, {100, 0, 9}});
+        GameObject* o = GameObject::create("fresh");
+        auto* p = o->addComponent<PolyCreator>();
+        p->dist = c.dist;
+        p->CreateParallelVertexes(c.points);
+        return o->getComponent<engine::MeshFilter>()->mesh;
+    };
+    std::vector<engine::Mesh> want;
+    for (const Case& c : cases) want.push_back(freshMesh(Case{c.what, c.points, c.dist}));
+    // Interleaved builds: the mesh kept from the last one must never leak into the next.
+    poly->CreateParallelVertexes(bend);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        GameObject* o = GameObject::create("again");
+        auto* p = o->addComponent<PolyCreator>();
+        p->dist = c.dist;
+        p->CreateParallelVertexes(c.points);
+        const engine::Mesh& got = o->getComponent<engine::MeshFilter>()->mesh;
+        EXPECT_EQ(got.vertices, want[i].vertices) << c.what;
+        EXPECT_EQ(got.triangles, want[i].triangles) << c.what;
+        EXPECT_EQ(got.uv, want[i].uv) << c.what;
+        EXPECT_EQ(got.normals, want[i].normals) << c.what;
+        EXPECT_EQ(got.tangents, want[i].tangents) << c.what;
+        EXPECT_EQ(got.revision, want[i].revision) << c.what;
+        EXPECT_EQ(p->vertexlist, want[i].vertices) << c.what;
+        EXPECT_EQ(p->indexlist, want[i].triangles) << c.what;
+        EXPECT_EQ(p->uvlist, want[i].uv) << c.what;
+    }
+    // A creator that already holds vertices appends to them, as on its first build.
+    poly->CreateParallelVertexes(bend);
+    EXPECT_EQ(poly->vertexlist.size(), 2 * (bend.size() * 2 + 2));
+}
+
 TEST_F(RoadMeshTest, TooFewPointsBuildNothing) {
     LogCapture log;
     poly->CreateParallelVertexes(std::vector<Vector3>{{0, 0, 0}});
