@@ -103,7 +103,9 @@ GameContent::UiDocuments readUi(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder / "pages", ec)) {
         if (entry.path().extension() != ".json") continue;
         json doc = readUiTree(entry.path());
-        if (!doc.is_null()) ui.pages.emplace(entry.path().stem().string(), std::move(doc));
+        if (doc.is_null()) continue;
+        const std::string name = entry.path().stem().string();
+        ui.pages.emplace(name, engine::ui::Document::read(doc, "ui/pages/" + name + ".json"));
     }
     ui.links = readUiSettings(folder / "links.json");
     ui.animators = readUiSettings(folder / "animators.json");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/ui_document.hpp"
 
 struct VehicleSpec {
     std::string name;
@@ -61,7 +62,8 @@ struct GameContent {
     // broken settings document is an empty object.
     struct UiDocuments {
         nlohmann::json canvas;
-        std::map<std::string, nlohmann::json> pages;  // by file name without ".json"
+        // By file name without ".json"; read (checked and logged) once, at load.
+        std::map<std::string, engine::ui::Document> pages;
         nlohmann::json links = nlohmann::json::object();
         nlohmann::json animators = nlohmann::json::object();
         nlohmann::json tutorial = nlohmann::json::object();

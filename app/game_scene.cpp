@@ -189,7 +189,7 @@ void buildScreens(UIManager* ui, const GameContent::UiDocuments& docs) {
             spdlog::info("ui: page '{}' has no usable ui/pages/{}.json; it stays empty", name,
                          file);
         } else {
-            page = engine::ui::build(doc->second, canvas, "ui/pages/" + file + ".json");
+            page = doc->second.build(canvas);
         }
         if (!page) page = emptyPage(name, canvas);
         page->setActive(false);

@@ -137,24 +137,33 @@ bool JsonFields::require(std::string_view key, std::string_view expected) const 
     return false;
 }
 
-std::string JsonFields::text(std::string_view key, std::string fallback) const {
+std::optional<std::string> JsonFields::textIf(std::string_view key) const {
     const nlohmann::json* v = find(key);
-    if (!v) return fallback;
+    if (!v) return std::nullopt;
     if (!v->is_string()) {
         refuse(key, *v, "a text");
-        return fallback;
+        return std::nullopt;
     }
     return v->get<std::string>();
 }
 
-bool JsonFields::flag(std::string_view key, bool fallback) const {
+std::string JsonFields::text(std::string_view key, std::string fallback) const {
+    std::optional<std::string> v = textIf(key);
+    return v ? std::move(*v) : std::move(fallback);
+}
+
+std::optional<bool> JsonFields::flagIf(std::string_view key) const {
     const nlohmann::json* v = find(key);
-    if (!v) return fallback;
+    if (!v) return std::nullopt;
     if (!v->is_boolean()) {
         refuse(key, *v, "true or false");
-        return fallback;
+        return std::nullopt;
     }
     return v->get<bool>();
+}
+
+bool JsonFields::flag(std::string_view key, bool fallback) const {
+    return flagIf(key).value_or(fallback);
 }
 
 namespace {
@@ -197,6 +206,14 @@ int JsonFields::integer(std::string_view key, int fallback, int min, int max) co
     return static_cast<int>(wholeNumber(key, fallback, min, max));
 }
 
+std::optional<int> JsonFields::integerIf(std::string_view key, int min, int max) const {
+    const nlohmann::json* v = find(key);
+    if (!v) return std::nullopt;
+    if (const auto n = wholeIn(*v, min, max)) return static_cast<int>(*n);
+    refuse(key, *v, wholeRange(min, max));
+    return std::nullopt;
+}
+
 std::int64_t JsonFields::wholeNumber(std::string_view key, std::int64_t fallback, std::int64_t min,
                                      std::int64_t max) const {
     const nlohmann::json* v = find(key);
@@ -206,12 +223,16 @@ std::int64_t JsonFields::wholeNumber(std::string_view key, std::int64_t fallback
     return fallback;
 }
 
-float JsonFields::number(std::string_view key, float fallback, float min, float max) const {
+std::optional<float> JsonFields::numberIf(std::string_view key, float min, float max) const {
     const nlohmann::json* v = find(key);
-    if (!v) return fallback;
+    if (!v) return std::nullopt;
     if (const auto n = numberIn(*v, min, max)) return *n;
     refuse(key, *v, numberRange(min, max));
-    return fallback;
+    return std::nullopt;
+}
+
+float JsonFields::number(std::string_view key, float fallback, float min, float max) const {
+    return numberIf(key, min, max).value_or(fallback);
 }
 
 Color JsonFields::color(std::string_view key, Color fallback) const {

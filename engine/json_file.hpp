@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,12 @@ class JsonFields {
     float number(std::string_view key, float fallback,
                  float min = -std::numeric_limits<float>::max(),
                  float max = std::numeric_limits<float>::max()) const;
+    // The same readers for a value that has no fallback here: nothing when the key is missing
+    // or (logged) its value is refused.
+    std::optional<std::string> textIf(std::string_view key) const;
+    std::optional<bool> flagIf(std::string_view key) const;
+    std::optional<int> integerIf(std::string_view key, int min, int max) const;
+    std::optional<float> numberIf(std::string_view key, float min, float max) const;
     // "#rrggbb" or "#rrggbbaa".
     Color color(std::string_view key, Color fallback) const;
     // [x, y, z], each within [min, max].

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -44,7 +46,7 @@ struct Context {
 
 // Reads typed values out of one JSON object, naming bad ones and remembering unknown keys.
 // Values are checked by the document's field reader; a bad one is logged as
-// "<node>.<prefix><key>" and the default stays.
+// "<node>.<prefix><key>" and leaves its value unset (the component's default stays).
 class Reader {
   public:
     Reader(const json& obj, Context& ctx, std::string node, std::string prefix = "")
@@ -63,19 +65,23 @@ class Reader {
         const auto it = obj_.find(std::string_view(key));
         return it == obj_.end() ? nullptr : &*it;
     }
-    void boolean(const char* key, bool& out) {
-        if (has(key)) out = fields_.flag(key, out);
+    void boolean(const char* key, std::optional<bool>& out) {
+        if (has(key)) out = fields_.flagIf(key);
     }
-    void number(const char* key, int& out, int min, int max) {
-        if (has(key)) out = fields_.integer(key, out, min, max);
+    void number(const char* key, std::optional<int>& out, int min, int max) {
+        if (has(key)) out = fields_.integerIf(key, min, max);
     }
-    void number(const char* key, float& out, float min, float max) {
-        if (has(key)) out = fields_.number(key, out, min, max);
+    void number(const char* key, std::optional<float>& out, float min, float max) {
+        if (has(key)) out = fields_.numberIf(key, min, max);
     }
+    void string(const char* key, std::optional<std::string>& out) {
+        if (has(key)) out = fields_.textIf(key);
+    }
+    // A text that only matters when set: empty when missing or refused.
     void string(const char* key, std::string& out) {
         if (has(key)) out = fields_.text(key, out);
     }
-    void vec2(const char* key, Vector2& out) {
+    void vec2(const char* key, std::optional<Vector2>& out) {
         // Positions and sizes in reference units, far past any screen.
         constexpr double kMax = 1e6;
         const auto within = [](const json& v) {
@@ -83,15 +89,15 @@ class Reader {
         };
         if (const json* v = raw(key)) {
             if (v->is_array() && v->size() == 2 && within((*v)[0]) && within((*v)[1]))
-                out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+                out = Vector2{(*v)[0].get<float>(), (*v)[1].get<float>()};
             else
                 bad(key, "[x, y] of numbers from -1000000 to 1000000");
         }
     }
-    void color(const char* key, Color& out) {
+    void color(const char* key, std::optional<Color>& out) {
         if (const json* v = raw(key)) {
             if (v->is_string() && isColorText(v->get_ref<const std::string&>()))
-                out = parseColor(v->get_ref<const std::string&>(), out);
+                out = parseColor(v->get_ref<const std::string&>(), Color::white());
             else
                 bad(key, "\"#rgb\", \"#rrggbb\" or \"#rrggbbaa\"");
         }
@@ -118,6 +124,11 @@ class Reader {
     std::vector<const char*> seen_;
     JsonFields fields_;
 };
+
+template <class T>
+void put(const std::optional<T>& value, T& out) {
+    if (value) out = *value;
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -154,23 +165,89 @@ constexpr std::array<const char*, 9> kAlignNames{"UpperLeft",  "UpperCenter",  "
                                                  "MiddleLeft", "MiddleCenter", "MiddleRight",
                                                  "LowerLeft",  "LowerCenter",  "LowerRight"};
 
-// References to children by path, resolved once the node's children exist.
-struct Deferred {
-    Toggle* toggle = nullptr;
-    std::string toggleGraphic;
-    Dropdown* dropdown = nullptr;
-    std::string dropdownCaption;
-    ScrollRect* scroll = nullptr;
-    std::string scrollContent;
+// What a node makes, read and checked once: build() only creates the objects and sets the
+// values its document gave (an unset value keeps the component's default).
+struct ImageSpec {
+    std::optional<std::string> sprite;
+    std::optional<Color> color;
+    std::optional<bool> raycast;
+    bool filled = false;  // "fill" was given: a filled image
+    std::optional<Image::FillMethod> fillMethod;
+    std::optional<int> origin;
+    std::optional<bool> clockwise;
+    std::optional<float> amount;
+    std::optional<bool> preserveAspect;
 };
 
-void readRect(Reader& r, RectTransform& rt, const std::string& node, Context& ctx) {
+struct RawImageSpec {
+    std::optional<std::string> texture;
+    std::optional<Color> color;
+    std::optional<bool> raycast;
+};
+
+struct TextSpec {
+    std::optional<std::string> text;
+    std::optional<int> size;
+    std::optional<Color> color;
+    std::optional<bool> bold;
+    std::optional<TextAnchor> align;
+    std::optional<Color> outline;
+    std::optional<bool> raycast;
+};
+
+struct CanvasSpec {
+    bool object = false;  // the value was an object (anything else was logged)
+    std::optional<int> sortingOrder;
+    std::optional<Vector2> referenceResolution;
+};
+
+// Button, toggle and drop-down alike; a kind only uses its own fields. Paths to children are
+// resolved once the children exist.
+struct SelectableSpec {
+    std::optional<bool> interactable;
+    std::optional<bool> isOn;
+    std::string graphic;
+    std::vector<std::string> options;
+    std::optional<int> value;
+    std::string caption;
+};
+
+struct ScrollSpec {
+    std::string content;
+    std::optional<bool> horizontal, vertical;
+    std::optional<float> sensitivity;
+};
+
+}  // namespace
+
+struct Document::Node {
+    std::string name;
+    std::optional<Vector2> anchor;  // anchorMin = anchorMax = pivot
+    enum class Rect { None, Stretch, Fields } rect = Rect::None;
+    std::optional<Vector2> anchorMin, anchorMax, pivot, size, pos;
+    std::optional<Vector3> scale;
+    float rotation = 0;
+    std::optional<CanvasSpec> canvas;  // only a root's; a child's was logged and dropped
+    std::optional<ImageSpec> image;
+    std::optional<RawImageSpec> rawImage;
+    std::optional<TextSpec> text;
+    std::optional<SelectableSpec> button, toggle, dropdown;
+    std::optional<ScrollSpec> scroll;
+    bool active = true;
+    std::vector<Node> children;
+};
+
+namespace {
+
+using DocNode = Document::Node;
+
+void readRect(Reader& r, DocNode& n, Context& ctx) {
     if (const json* a = r.raw("anchor")) {
         bool ok = false;
         if (a->is_string()) {
             for (const auto& an : kAnchors) {
                 if (*a == an.name) {
-                    rt.anchorMin = rt.anchorMax = rt.pivot = an.point;
+                    n.anchor = an.point;
                     ok = true;
                 }
             }
@@ -183,122 +260,122 @@ void readRect(Reader& r, RectTransform& rt, const std::string& node, Context& ct
     const json* rect = r.raw("rect");
     if (!rect) return;
     if (rect->is_string() && *rect == "stretch") {
-        rt.stretch();
+        n.rect = DocNode::Rect::Stretch;
         return;
     }
     if (!rect->is_object()) {
         r.bad("rect", "\"stretch\" or an object");
         return;
     }
-    Reader rr(*rect, ctx, node, "rect.");
-    rr.vec2("anchorMin", rt.anchorMin);
-    rr.vec2("anchorMax", rt.anchorMax);
-    rr.vec2("pivot", rt.pivot);
-    rr.vec2("size", rt.sizeDelta);
-    Vector2 pos = rt.anchoredPosition();
-    rr.vec2("pos", pos);
-    rt.setAnchoredPosition(pos);
+    n.rect = DocNode::Rect::Fields;
+    Reader rr(*rect, ctx, n.name, "rect.");
+    rr.vec2("anchorMin", n.anchorMin);
+    rr.vec2("anchorMax", n.anchorMax);
+    rr.vec2("pivot", n.pivot);
+    rr.vec2("size", n.size);
+    rr.vec2("pos", n.pos);
     rr.finish();
 }
 
-void readImage(const json& j, GameObject* obj, const std::string& node, Context& ctx) {
-    auto* img = obj->addComponent<Image>();
+ImageSpec readImage(const json& j, const std::string& node, Context& ctx) {
+    ImageSpec img;
     if (!j.is_object()) {
         ctx.badValue(node, "image", "an object");
-        return;
+        return img;
     }
     Reader r(j, ctx, node, "image.");
-    r.string("sprite", img->sprite);
-    r.color("color", img->color);
-    r.boolean("raycast", img->raycastTarget);
+    r.string("sprite", img.sprite);
+    r.color("color", img.color);
+    r.boolean("raycast", img.raycast);
     std::string fill;
     r.string("fill", fill);
     if (!fill.empty()) {
-        img->type = Image::Type::Filled;
+        img.filled = true;
         if (fill == "horizontal")
-            img->fillMethod = Image::FillMethod::Horizontal;
+            img.fillMethod = Image::FillMethod::Horizontal;
         else if (fill == "vertical")
-            img->fillMethod = Image::FillMethod::Vertical;
+            img.fillMethod = Image::FillMethod::Vertical;
         else if (fill == "radial")
-            img->fillMethod = Image::FillMethod::Radial360;
+            img.fillMethod = Image::FillMethod::Radial360;
         else
             r.bad("fill", "horizontal, vertical or radial");
     }
-    r.number("origin", img->fillOrigin, 0, 3);
-    r.boolean("clockwise", img->fillClockwise);
-    r.number("amount", img->fillAmount, 0, 1);
-    img->fillAmount = std::clamp(img->fillAmount, 0.0f, 1.0f);
-    r.boolean("preserveAspect", img->preserveAspect);
+    r.number("origin", img.origin, 0, 3);
+    r.boolean("clockwise", img.clockwise);
+    r.number("amount", img.amount, 0.0f, 1.0f);
+    r.boolean("preserveAspect", img.preserveAspect);
     r.finish();
+    return img;
 }
 
-void readRawImage(const json& j, GameObject* obj, const std::string& node, Context& ctx) {
-    auto* raw = obj->addComponent<RawImage>();
+RawImageSpec readRawImage(const json& j, const std::string& node, Context& ctx) {
+    RawImageSpec raw;
     if (!j.is_object()) {
         ctx.badValue(node, "rawimage", "an object");
-        return;
+        return raw;
     }
     Reader r(j, ctx, node, "rawimage.");
-    r.string("texture", raw->texture);
-    r.color("color", raw->color);
-    r.boolean("raycast", raw->raycastTarget);
+    r.string("texture", raw.texture);
+    r.color("color", raw.color);
+    r.boolean("raycast", raw.raycast);
     r.finish();
+    return raw;
 }
 
-void readText(const json& j, GameObject* obj, const std::string& node, Context& ctx) {
-    auto* text = obj->addComponent<Text>();
+TextSpec readText(const json& j, const std::string& node, Context& ctx) {
+    TextSpec text;
     if (!j.is_object()) {
         ctx.badValue(node, "text", "an object");
-        return;
+        return text;
     }
     Reader r(j, ctx, node, "text.");
-    r.string("text", text->text);
-    r.number("size", text->fontSize, 1, 1000);
-    r.color("color", text->color);
-    r.boolean("bold", text->bold);
+    r.string("text", text.text);
+    r.number("size", text.size, 1, 1000);
+    r.color("color", text.color);
+    r.boolean("bold", text.bold);
     std::string align;
     r.string("align", align);
     if (!align.empty()) {
         bool ok = false;
         for (size_t i = 0; i < kAlignNames.size(); ++i) {
             if (align == kAlignNames[i]) {
-                text->alignment = static_cast<TextAnchor>(i);
+                text.align = static_cast<TextAnchor>(i);
                 ok = true;
             }
         }
         if (!ok) r.bad("align", "UpperLeft .. LowerRight");
     }
-    r.color("outline", text->outlineColor);
-    r.boolean("raycast", text->raycastTarget);
+    r.color("outline", text.outline);
+    r.boolean("raycast", text.raycast);
     r.finish();
+    return text;
 }
 
-GameObject* buildNode(const json& node, Transform* parent, Context& ctx) {
-    if (!node.is_object()) {
-        spdlog::error("{}: a node must be an object, got {}; skipped", ctx.where(),
-                      node.type_name());
-        return nullptr;
-    }
+// A node's own problems that skip it with its children, or empty when it is a node.
+std::string nodeProblem(const json& node, const Context& ctx, const std::string& parentName) {
+    if (!node.is_object())
+        return fmt::format("{}: a node must be an object, got {}; skipped", ctx.where(),
+                           node.type_name());
     auto name = node.find("name");
-    if (name == node.end() || !name->is_string() || name->get<std::string>().empty()) {
-        spdlog::error("{}: a node under '{}' has no \"name\"; skipped with its children",
-                      ctx.where(), parent ? parent->gameObject()->name : "(root)");
-        return nullptr;
-    }
-    const std::string nodeName = name->get<std::string>();
+    if (name == node.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
+        return fmt::format("{}: a node under '{}' has no \"name\"; skipped with its children",
+                           ctx.where(), parentName);
     auto children = node.find("children");
-    if (children != node.end() && !children->is_array()) {
-        spdlog::error("{}: '{}' has a \"children\" that is not a list; skipped", ctx.where(),
-                      nodeName);
-        return nullptr;
-    }
+    if (children != node.end() && !children->is_array())
+        return fmt::format("{}: '{}' has a \"children\" that is not a list; skipped", ctx.where(),
+                           name->get_ref<const std::string&>());
+    return {};
+}
 
-    GameObject* obj = GameObject::create(nodeName, parent);
-    Reader r(node, ctx, nodeName);
+// Reads a well-formed node (see nodeProblem) and its children; a malformed child is logged and
+// left out. `root`: the node may carry a canvas.
+DocNode readNode(const json& node, Context& ctx, bool root) {
+    DocNode n;
+    n.name = node.find("name")->get<std::string>();
+    Reader r(node, ctx, n.name);
     r.has("name");
     r.has("children");
-    auto* rt = obj->addComponent<RectTransform>();
-    readRect(r, *rt, nodeName, ctx);
+    readRect(r, n, ctx);
 
     if (const json* s = r.raw("scale")) {
         const auto within = [](const json& v) {
@@ -306,67 +383,64 @@ GameObject* buildNode(const json& node, Transform* parent, Context& ctx) {
         };
         if (s->is_array() && (s->size() == 2 || s->size() == 3) &&
             std::all_of(s->begin(), s->end(), within)) {
-            obj->transform().localScale = {(*s)[0].get<float>(), (*s)[1].get<float>(),
-                                           s->size() == 3 ? (*s)[2].get<float>() : 1.0f};
+            n.scale = Vector3{(*s)[0].get<float>(), (*s)[1].get<float>(),
+                              s->size() == 3 ? (*s)[2].get<float>() : 1.0f};
         } else {
             r.bad("scale", "[x, y] or [x, y, z] of numbers from -1000000 to 1000000");
         }
     }
-    float rotation = 0;
-    r.number("rotation", rotation, -36000, 36000);
-    if (rotation != 0) obj->transform().setLocalEulerAngles({0, 0, rotation});
+    std::optional<float> rotation;
+    r.number("rotation", rotation, -36000.0f, 36000.0f);
+    n.rotation = rotation.value_or(0.0f);
 
     if (const json* j = r.raw("canvas")) {
-        if (parent) {
-            spdlog::warn("{}: '{}': a canvas belongs on a root node; ignored", ctx.where(),
-                         nodeName);
+        if (!root) {
+            spdlog::warn("{}: '{}': a canvas belongs on a root node; ignored", ctx.where(), n.name);
         } else {
-            auto* canvas = obj->addComponent<Canvas>();
-            if (j->is_object()) {
-                Reader cr(*j, ctx, nodeName, "canvas.");
-                cr.number("sortingOrder", canvas->sortingOrder, -32768, 32767);
-                cr.vec2("referenceResolution", canvas->referenceResolution);
+            CanvasSpec& canvas = n.canvas.emplace();
+            canvas.object = j->is_object();
+            if (canvas.object) {
+                Reader cr(*j, ctx, n.name, "canvas.");
+                cr.number("sortingOrder", canvas.sortingOrder, -32768, 32767);
+                cr.vec2("referenceResolution", canvas.referenceResolution);
                 cr.finish();
             } else {
                 r.bad("canvas", "an object");
             }
         }
     }
-    if (const json* j = r.raw("image")) readImage(*j, obj, nodeName, ctx);
-    if (const json* j = r.raw("rawimage")) readRawImage(*j, obj, nodeName, ctx);
-    if (const json* j = r.raw("text")) readText(*j, obj, nodeName, ctx);
+    if (const json* j = r.raw("image")) n.image = readImage(*j, n.name, ctx);
+    if (const json* j = r.raw("rawimage")) n.rawImage = readRawImage(*j, n.name, ctx);
+    if (const json* j = r.raw("text")) n.text = readText(*j, n.name, ctx);
 
-    Deferred later;
-    auto selectable = [&](Selectable* s, const json& j, const char* key) {
-        s->targetGraphic = obj->getComponent<Graphic>();
+    auto selectable = [&](SelectableSpec& s, const json& j, const char* key) {
         if (!j.is_object()) {
             r.bad(key, "an object");
             return std::optional<Reader>{};
         }
-        std::optional<Reader> sr(std::in_place, j, ctx, nodeName, std::string(key) + ".");
-        sr->boolean("interactable", s->interactable);
+        std::optional<Reader> sr(std::in_place, j, ctx, n.name, std::string(key) + ".");
+        sr->boolean("interactable", s.interactable);
         return sr;
     };
     if (const json* j = r.raw("button")) {
-        if (auto br = selectable(obj->addComponent<Button>(), *j, "button")) br->finish();
+        if (auto br = selectable(n.button.emplace(), *j, "button")) br->finish();
     }
     if (const json* j = r.raw("toggle")) {
-        auto* toggle = obj->addComponent<Toggle>();
+        SelectableSpec& toggle = n.toggle.emplace();
         if (auto tr = selectable(toggle, *j, "toggle")) {
-            tr->boolean("isOn", toggle->isOn);
-            tr->string("graphic", later.toggleGraphic);
+            tr->boolean("isOn", toggle.isOn);
+            tr->string("graphic", toggle.graphic);
             tr->finish();
         }
-        later.toggle = toggle;
     }
     if (const json* j = r.raw("dropdown")) {
-        auto* dd = obj->addComponent<Dropdown>();
+        SelectableSpec& dd = n.dropdown.emplace();
         if (auto dr = selectable(dd, *j, "dropdown")) {
             if (const json* opts = dr->raw("options")) {
                 if (opts->is_array()) {
                     for (const json& o : *opts) {
                         if (o.is_string())
-                            dd->options.push_back(o.get<std::string>());
+                            dd.options.push_back(o.get<std::string>());
                         else
                             dr->bad("options", "a list of texts");
                     }
@@ -374,70 +448,199 @@ GameObject* buildNode(const json& node, Transform* parent, Context& ctx) {
                     dr->bad("options", "a list of texts");
                 }
             }
-            dr->number("value", dd->value, 0, 100000);
-            dr->string("caption", later.dropdownCaption);
+            dr->number("value", dd.value, 0, 100000);
+            dr->string("caption", dd.caption);
             dr->finish();
         }
-        later.dropdown = dd;
     }
     if (const json* j = r.raw("scroll")) {
-        auto* sr = obj->addComponent<ScrollRect>();
+        ScrollSpec& sr = n.scroll.emplace();
         if (j->is_object()) {
-            Reader rr(*j, ctx, nodeName, "scroll.");
-            rr.string("content", later.scrollContent);
-            rr.boolean("horizontal", sr->horizontal);
-            rr.boolean("vertical", sr->vertical);
-            rr.number("sensitivity", sr->scrollSensitivity, 0, 10000);
+            Reader rr(*j, ctx, n.name, "scroll.");
+            rr.string("content", sr.content);
+            rr.boolean("horizontal", sr.horizontal);
+            rr.boolean("vertical", sr.vertical);
+            rr.number("sensitivity", sr.sensitivity, 0.0f, 10000.0f);
             rr.finish();
         } else {
             r.bad("scroll", "an object");
         }
-        later.scroll = sr;
     }
-    bool active = true;
+    std::optional<bool> active;
     r.boolean("active", active);
+    n.active = active.value_or(true);
     r.finish();
 
-    if (children != node.end())
-        for (const json& child : *children) buildNode(child, &obj->transform(), ctx);
+    if (auto children = node.find("children"); children != node.end()) {
+        n.children.reserve(children->size());
+        for (const json& child : *children) {
+            if (std::string problem = nodeProblem(child, ctx, n.name); !problem.empty()) {
+                spdlog::error("{}", problem);
+                continue;
+            }
+            n.children.push_back(readNode(child, ctx, false));
+        }
+    }
+    return n;
+}
+
+void applySelectable(Selectable& s, const SelectableSpec& spec, GameObject* obj) {
+    s.targetGraphic = obj->getComponent<Graphic>();
+    put(spec.interactable, s.interactable);
+}
+
+GameObject* buildNode(const DocNode& n, Transform* parent, const std::string& source) {
+    GameObject* obj = GameObject::create(n.name, parent);
+    auto* rt = obj->addComponent<RectTransform>();
+    if (n.anchor) rt->anchorMin = rt->anchorMax = rt->pivot = *n.anchor;
+    if (n.rect == DocNode::Rect::Stretch) {
+        rt->stretch();
+    } else if (n.rect == DocNode::Rect::Fields) {
+        put(n.anchorMin, rt->anchorMin);
+        put(n.anchorMax, rt->anchorMax);
+        put(n.pivot, rt->pivot);
+        put(n.size, rt->sizeDelta);
+        if (n.pos) rt->setAnchoredPosition(*n.pos);
+    }
+    if (n.scale) obj->transform().localScale = *n.scale;
+    if (n.rotation != 0) obj->transform().setLocalEulerAngles({0, 0, n.rotation});
+
+    if (n.canvas) {
+        if (parent) {
+            spdlog::warn("{}: '{}': a canvas belongs on a root node; ignored",
+                         source.empty() ? std::string("ui") : source, n.name);
+        } else {
+            auto* canvas = obj->addComponent<Canvas>();
+            put(n.canvas->sortingOrder, canvas->sortingOrder);
+            put(n.canvas->referenceResolution, canvas->referenceResolution);
+        }
+    }
+    if (n.image) {
+        const ImageSpec& s = *n.image;
+        auto* img = obj->addComponent<Image>();
+        put(s.sprite, img->sprite);
+        put(s.color, img->color);
+        put(s.raycast, img->raycastTarget);
+        if (s.filled) img->type = Image::Type::Filled;
+        put(s.fillMethod, img->fillMethod);
+        put(s.origin, img->fillOrigin);
+        put(s.clockwise, img->fillClockwise);
+        put(s.amount, img->fillAmount);
+        img->fillAmount = std::clamp(img->fillAmount, 0.0f, 1.0f);
+        put(s.preserveAspect, img->preserveAspect);
+    }
+    if (n.rawImage) {
+        auto* raw = obj->addComponent<RawImage>();
+        put(n.rawImage->texture, raw->texture);
+        put(n.rawImage->color, raw->color);
+        put(n.rawImage->raycast, raw->raycastTarget);
+    }
+    if (n.text) {
+        const TextSpec& s = *n.text;
+        auto* text = obj->addComponent<Text>();
+        put(s.text, text->text);
+        put(s.size, text->fontSize);
+        put(s.color, text->color);
+        put(s.bold, text->bold);
+        put(s.align, text->alignment);
+        put(s.outline, text->outlineColor);
+        put(s.raycast, text->raycastTarget);
+    }
+    if (n.button) applySelectable(*obj->addComponent<Button>(), *n.button, obj);
+    Toggle* toggle = nullptr;
+    if (n.toggle) {
+        toggle = obj->addComponent<Toggle>();
+        applySelectable(*toggle, *n.toggle, obj);
+        put(n.toggle->isOn, toggle->isOn);
+    }
+    Dropdown* dropdown = nullptr;
+    if (n.dropdown) {
+        dropdown = obj->addComponent<Dropdown>();
+        applySelectable(*dropdown, *n.dropdown, obj);
+        dropdown->options.insert(dropdown->options.end(), n.dropdown->options.begin(),
+                                 n.dropdown->options.end());
+        put(n.dropdown->value, dropdown->value);
+    }
+    ScrollRect* scroll = nullptr;
+    if (n.scroll) {
+        scroll = obj->addComponent<ScrollRect>();
+        put(n.scroll->horizontal, scroll->horizontal);
+        put(n.scroll->vertical, scroll->vertical);
+        put(n.scroll->sensitivity, scroll->scrollSensitivity);
+    }
+
+    for (const DocNode& child : n.children) buildNode(child, &obj->transform(), source);
 
     // Paths to children can be resolved now that they exist.
     auto child = [&](const std::string& path, const char* what) -> GameObject* {
         if (path.empty()) return nullptr;
         Transform* t = obj->transform().find(path);
         if (!t)
-            spdlog::warn("{}: '{}': {} '{}' is not a child path; left unset", ctx.where(), nodeName,
-                         what, path);
+            spdlog::warn("{}: '{}': {} '{}' is not a child path; left unset",
+                         source.empty() ? std::string("ui") : source, n.name, what, path);
         return t ? t->gameObject() : nullptr;
     };
-    if (later.toggle) {
-        later.toggle->graphic = child(later.toggleGraphic, "toggle graphic");
-        if (later.toggle->graphic) later.toggle->graphic->setActive(later.toggle->isOn);
+    if (toggle) {
+        toggle->graphic = child(n.toggle->graphic, "toggle graphic");
+        if (toggle->graphic) toggle->graphic->setActive(toggle->isOn);
     }
-    if (later.dropdown) {
-        if (GameObject* c = child(later.dropdownCaption, "dropdown caption")) {
-            later.dropdown->captionText = c->getComponent<Text>();
-            if (!later.dropdown->captionText)
-                spdlog::warn("{}: '{}': dropdown caption '{}' has no text", ctx.where(), nodeName,
-                             later.dropdownCaption);
+    if (dropdown) {
+        if (GameObject* c = child(n.dropdown->caption, "dropdown caption")) {
+            dropdown->captionText = c->getComponent<Text>();
+            if (!dropdown->captionText)
+                spdlog::warn("{}: '{}': dropdown caption '{}' has no text",
+                             source.empty() ? std::string("ui") : source, n.name,
+                             n.dropdown->caption);
         }
-        int v = later.dropdown->value;
-        later.dropdown->value = -1;  // so the caption is written
-        later.dropdown->setValue(v);
+        int v = dropdown->value;
+        dropdown->value = -1;  // so the caption is written
+        dropdown->setValue(v);
     }
-    if (later.scroll) {
-        if (GameObject* c = child(later.scrollContent, "scroll content"))
-            later.scroll->content = c->getComponent<RectTransform>();
+    if (scroll) {
+        if (GameObject* c = child(n.scroll->content, "scroll content"))
+            scroll->content = c->getComponent<RectTransform>();
     }
-    if (!active) obj->setActive(false);
+    if (!n.active) obj->setActive(false);
     return obj;
 }
 
 }  // namespace
 
+Document Document::read(const nlohmann::json& node, std::string source) {
+    Document d;
+    Context ctx{std::move(source), {}};
+    d.source_ = ctx.source;
+    // The root's own problem names the parent it is built under: it is logged at each build.
+    if (!node.is_object() || !node.contains("name") || !node["name"].is_string() ||
+        node["name"].get_ref<const std::string&>().empty() ||
+        (node.contains("children") && !node["children"].is_array())) {
+        // Only what the message needs: the kind of value, its name, whether its children are
+        // a list.
+        json shape(node.type());
+        if (node.is_object()) {
+            if (auto it = node.find("name"); it != node.end()) shape["name"] = *it;
+            if (auto it = node.find("children"); it != node.end())
+                shape["children"] = it->is_array() ? json::array() : json(nullptr);
+        }
+        d.rootProblem_ = std::make_shared<const json>(std::move(shape));
+        return d;
+    }
+    d.root_ = std::make_shared<const Node>(readNode(node, ctx, true));
+    return d;
+}
+
+GameObject* Document::build(Transform* parent) const {
+    if (rootProblem_) {
+        const Context ctx{source_, {}};
+        spdlog::error(
+            "{}", nodeProblem(*rootProblem_, ctx, parent ? parent->gameObject()->name : "(root)"));
+        return nullptr;
+    }
+    return root_ ? buildNode(*root_, parent, source_) : nullptr;
+}
+
 GameObject* build(const nlohmann::json& node, Transform* parent, const std::string& source) {
-    Context ctx{source, {}};
-    return buildNode(node, parent, ctx);
+    return Document::read(node, source).build(parent);
 }
 
 GameObject* buildFile(const std::string& path, Transform* parent) {

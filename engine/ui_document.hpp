@@ -31,6 +31,7 @@
 // skipped with its children, so a broken page never stops the game.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -42,6 +43,26 @@ namespace engine::ui {
 // Builds one node (and its children) under `parent` (null: a root object). Returns the new
 // object, or null when the node is malformed.
 GameObject* build(const nlohmann::json& node, Transform* parent, const std::string& source = "");
+
+// A UI tree read once, for a page built at every scene load: its values are checked and its
+// problems logged when it is read, and each build() only makes the objects, the same ones in
+// the same order as build(json) makes them. Copies share the tree. A default document builds
+// nothing.
+class Document {
+  public:
+    static Document read(const nlohmann::json& node, std::string source = "");
+    // The new root object under `parent` (null: a root object), or null (logged at each build)
+    // when the document's root is not a node.
+    GameObject* build(Transform* parent) const;
+    bool empty() const { return !root_ && !rootProblem_; }
+
+    struct Node;
+
+  private:
+    std::shared_ptr<const Node> root_;
+    std::shared_ptr<const nlohmann::json> rootProblem_;  // what the root's log line needs
+    std::string source_;
+};
 // Reads a document from a file and builds it; null (with a log line) when the file is missing
 // or not JSON.
 GameObject* buildFile(const std::string& path, Transform* parent);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "engine/runtime.hpp"
@@ -304,6 +305,131 @@ TEST_F(UiDocumentTest, BuildsUnderAParent) {
     EXPECT_EQ(page->transform().parent(), &canvas->transform());
     EXPECT_EQ(page->getComponent<engine::Canvas>(), nullptr);  // a canvas only on a root
     EXPECT_NE(capture.text().find("canvas"), std::string::npos);
+}
+
+// Everything a build sets, object by object in creation order, as text.
+std::string describe(GameObject* root) {
+    std::ostringstream out;
+    std::function<void(GameObject*, int)> walk = [&](GameObject* o, int depth) {
+        const engine::Transform& t = o->transform();
+        out << std::string(static_cast<size_t>(depth) * 2, ' ') << o->name
+            << " active=" << o->activeSelf() << " pos=" << t.localPosition.x << ","
+            << t.localPosition.y << "," << t.localPosition.z << " scale=" << t.localScale.x << ","
+            << t.localScale.y << "," << t.localScale.z << " rot=" << t.localRotation.z << ","
+            << t.localRotation.w;
+        if (auto* rt = o->getComponent<engine::RectTransform>())
+            out << " rect=" << rt->anchorMin.x << "," << rt->anchorMin.y << "," << rt->anchorMax.x
+                << "," << rt->anchorMax.y << "," << rt->pivot.x << "," << rt->pivot.y << ","
+                << rt->sizeDelta.x << "," << rt->sizeDelta.y;
+        if (auto* c = o->getComponent<engine::Canvas>()) out << " canvas=" << c->sortingOrder;
+        if (auto* i = o->getComponent<engine::Image>())
+            out << " image=" << i->sprite << "," << i->color.r << "," << i->color.a << ","
+                << i->raycastTarget << "," << static_cast<int>(i->type) << ","
+                << static_cast<int>(i->fillMethod) << "," << i->fillOrigin << ","
+                << i->fillClockwise << "," << i->fillAmount << "," << i->preserveAspect;
+        if (auto* r = o->getComponent<engine::RawImage>())
+            out << " raw=" << r->texture << "," << r->color.g;
+        if (auto* x = o->getComponent<engine::Text>())
+            out << " text=" << x->text << "," << x->fontSize << "," << x->bold << ","
+                << static_cast<int>(x->alignment) << "," << x->outlineColor.a << ","
+                << x->raycastTarget;
+        if (auto* b = o->getComponent<engine::Button>())
+            out << " button=" << b->interactable << "," << (b->targetGraphic != nullptr);
+        if (auto* g = o->getComponent<engine::Toggle>())
+            out << " toggle=" << g->isOn << "," << (g->graphic ? g->graphic->name : "-");
+        if (auto* d = o->getComponent<engine::Dropdown>())
+            out << " dropdown=" << d->options.size() << "," << d->value << ","
+                << (d->captionText ? d->captionText->text : "-");
+        if (auto* sc = o->getComponent<engine::ScrollRect>())
+            out << " scroll=" << sc->horizontal << "," << sc->vertical << ","
+                << sc->scrollSensitivity << ","
+                << (sc->content ? sc->content->gameObject()->name : "-");
+        out << "\n";
+        for (int i = 0; i < t.childCount(); ++i) walk(t.getChild(i)->gameObject(), depth + 1);
+    };
+    walk(root, 0);
+    return out.str();
+}
+
+// A page is read once and built at every scene load: each build makes the same tree as
+// building the JSON does, its problems are logged when it is read, not again at each build.
+TEST_F(UiDocumentTest, AReadDocumentBuildsTheSameTreeAtEveryBuild) {
+    const json doc = json::parse(R"({
+        "name": "Page", "canvas": {"sortingOrder": 2}, "anchor": "top-left",
+        "children": [
+            {"name": "Play", "anchor": "bottom", "rect": {"size": [300, 90], "pos": [0, 40]},
+             "scale": [1.5, 2], "rotation": 15,
+             "image": {"sprite": "b", "color": "#ff000080", "fill": "radial", "origin": 2,
+                       "amount": 0.5, "clockwise": false, "preserveAspect": true},
+             "button": {"interactable": false},
+             "children": [{"name": "Label", "rect": "stretch",
+                           "text": {"text": "PLAY", "size": 36, "bold": true,
+                                    "align": "LowerRight", "outline": "#0008"}}]},
+            {"name": "Sound", "toggle": {"isOn": false, "graphic": "On"}, "rawimage": {},
+             "children": [{"name": "On", "image": {}}]},
+            {"name": "Quality", "dropdown": {"options": ["Low", "High"], "value": 1,
+                                              "caption": "Caption"},
+             "children": [{"name": "Caption", "text": {}}]},
+            {"name": "List", "active": false,
+             "scroll": {"content": "Content", "horizontal": true, "sensitivity": 7},
+             "children": [{"name": "Content", "rect": {"anchorMin": [0, 1], "pivot": [0, 1]}}]},
+            {"name": "Bad", "image": {"sprite": 7, "amount": 3}, "text": {"size": -1},
+             "colour": "#fff", "rect": {"size": "wide"}},
+            {"image": {}},
+            {"name": "Lost", "toggle": {"graphic": "Nowhere"}}
+        ]})");
+    GameObject* canvas = GameObject::create("Canvas");
+    const std::string want = describe(ui::build(doc, nullptr, "page.json"));
+    const std::string wantUnder = describe(ui::build(doc, &canvas->transform(), "page.json"));
+
+    LogCapture capture;
+    const ui::Document read = ui::Document::read(doc, "page.json");
+    const std::string readLog = capture.text();
+    for (const char* line :
+         {R"("Bad.image.sprite" should be a text)", R"("Bad.image.amount" should be a number)",
+          R"("Bad.text.size" should be a whole number)", R"("Bad.rect.size" should be [x, y])",
+          "unknown key 'colour'", "a node under 'Page' has no \"name\""})
+        EXPECT_NE(readLog.find(line), std::string::npos) << line << "\n" << readLog;
+
+    const ui::Document copy = read;  // copies share the tree
+    EXPECT_EQ(describe(read.build(nullptr)), want);
+    EXPECT_EQ(describe(copy.build(nullptr)), want);
+    EXPECT_EQ(describe(read.build(&canvas->transform())), wantUnder);
+    const std::string buildLog = capture.text().substr(readLog.size());
+    EXPECT_EQ(buildLog.find("should be"), std::string::npos) << buildLog;
+    EXPECT_EQ(buildLog.find("unknown key"), std::string::npos) << buildLog;
+    EXPECT_EQ(buildLog.find("has no \"name\""), std::string::npos) << buildLog;
+    // Problems of the tree as built are still named at each build.
+    EXPECT_NE(buildLog.find("'Nowhere' is not a child path"), std::string::npos) << buildLog;
+    EXPECT_NE(buildLog.find("a canvas belongs on a root node"), std::string::npos) << buildLog;
+}
+
+// A root that is not a node builds nothing, named at each build with the parent it was
+// built under.
+TEST_F(UiDocumentTest, ADocumentWhoseRootIsNoNodeBuildsNothing) {
+    GameObject* canvas = GameObject::create("Canvas");
+    struct Case {
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {R"([1, 2])", "page.json: a node must be an object, got array; skipped"},
+        {R"({"name": 7, "children": []})", "page.json: a node under 'Canvas' has no \"name\""},
+        {R"({"children": [{"name": "x"}]})", "page.json: a node under 'Canvas' has no \"name\""},
+        {R"({"name": "P", "children": {}})",
+         "page.json: 'P' has a \"children\" that is not a list; skipped"},
+    };
+    for (const Case& c : cases) {
+        const ui::Document d = ui::Document::read(json::parse(c.text), "page.json");
+        for (int build = 0; build < 2; ++build) {
+            LogCapture capture;
+            EXPECT_EQ(d.build(&canvas->transform()), nullptr) << c.text;
+            EXPECT_NE(capture.text().find(c.logged), std::string::npos) << c.text << "\n"
+                                                                        << capture.text();
+        }
+    }
+    EXPECT_EQ(ui::Document().build(nullptr), nullptr);
+    EXPECT_EQ(canvas->transform().childCount(), 0);
 }
 
 }  // namespace
