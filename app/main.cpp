@@ -1,7 +1,19 @@
 // lanerush: the game in a window. With --headless it plays levels with the autopilot,
 // --screenshot FILE draws a frame of the game into a PNG, and `lanerush prefs` prints the
 // stored progress. The flags are read by CommandLine (app/command_line.cpp).
+//
+// Built twice. lanerush-window is the whole game. lanerush itself is the same program without
+// the window, so a headless run, `prefs` and `balance` never load SDL, OpenGL, X11 and the
+// sound and display libraries behind them; a window or screenshot run starts lanerush-window
+// from the same folder in its place, with the same command line.
+#if LANERUSH_WINDOW
 #include <SDL.h>
+#else
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -18,10 +30,12 @@
 #include "app/replay_player.hpp"
 #include "app/script_runner.hpp"
 #include "app/service_pages.hpp"
-#include "app/windowed.hpp"
 #include "engine/data_folder_lock.hpp"
 #include "engine/engine.hpp"
+#if LANERUSH_WINDOW
+#include "app/windowed.hpp"
 #include "render/window.hpp"
+#endif
 
 namespace {
 
@@ -32,8 +46,26 @@ constexpr int kFailed = 1;
 // driver draws without one).
 bool canOpenWindow() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return render::Window::hasDisplay() || (driver && *driver);
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland) || (driver && *driver);
 }
+
+#if !LANERUSH_WINDOW
+// Runs lanerush-window from this program's folder in place of this process, with the same
+// command line; returns only when it could not be started, with the reason.
+std::string runWindowProgram(int argc, char** argv) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "cannot find this program's folder (" + ec.message() + ")";
+    const std::string program = (self.parent_path() / "lanerush-window").string();
+    std::vector<char*> args(argv, argv + std::max(argc, 1));
+    args[0] = const_cast<char*>(program.c_str());
+    args.push_back(nullptr);
+    execv(program.c_str(), args.data());
+    return "cannot start " + program + " (" + std::strerror(errno) + ")";
+}
+#endif
 
 // Ends a run whose progress lived in memory only: the store could not be written.
 int storeResult() {
@@ -78,6 +110,19 @@ int main(int argc, char** argv) {
         std::cout << app::CommandLine::usage();
         return 0;
     }
+#if !LANERUSH_WINDOW
+    if (cl.mode == Mode::Screenshot || (cl.mode == Mode::Window && canOpenWindow())) {
+        const std::string error = runWindowProgram(argc, argv);
+        if (cl.mode == Mode::Screenshot) {
+            std::fprintf(stderr, "lanerush: no screenshot: %s\n", error.c_str());
+            return kFailed;
+        }
+        std::fprintf(stderr, "lanerush: no window: %s; running the headless autopilot instead\n",
+                     error.c_str());
+        cl.mode = Mode::Headless;
+        if (cl.autoplay < 0) cl.autoplay = 3;
+    }
+#endif
     const bool prefsCommand = cl.mode == Mode::Prefs;
     // The store dump's stdout is a JSON document; every log line goes to stderr.
     if (prefsCommand) {
@@ -136,10 +181,12 @@ int main(int argc, char** argv) {
         if (lock.busy()) {
             spdlog::error("{}", lock.error());
             std::fprintf(stderr, "lanerush: %s\n", lock.error().c_str());
+#if LANERUSH_WINDOW
             if (cl.mode == Mode::Window && canOpenWindow()) {
                 SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Lane Rush", lock.error().c_str(),
                                          nullptr);
             }
+#endif
             return kFailed;
         }
         spdlog::warn("{}; running without the data folder lock", lock.error());
@@ -163,6 +210,7 @@ int main(int argc, char** argv) {
     services.dialogs = cl.dialogAnswer.empty() ? Policy::Interactive : asked;
     services.login = cl.login;
     services.openPage = cl.openPage;
+#if LANERUSH_WINDOW
     if (cl.mode == Mode::Screenshot) {
         app::ScreenshotResult r = app::takeScreenshot(cl.window);
         if (!r.context || !r.written) {
@@ -187,6 +235,14 @@ int main(int argc, char** argv) {
                      error.c_str());
         if (cl.autoplay < 0) cl.autoplay = 3;
     }
+#else
+    if (cl.mode == Mode::Window) {
+        std::fprintf(stderr,
+                     "lanerush: no display (DISPLAY and WAYLAND_DISPLAY are unset); running the "
+                     "headless autopilot instead\n");
+        if (cl.autoplay < 0) cl.autoplay = 3;
+    }
+#endif
     // With a script and no --autoplay the script alone plays.
     options.levels = cl.autoplay < 0 ? (options.script ? 0 : 1) : cl.autoplay;
     services.dialogs = asked;

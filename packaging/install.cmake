@@ -3,7 +3,8 @@
 # builds a Debian package whose dependencies are the shared libraries the program links.
 include(GNUInstallDirs)
 
-install(TARGETS lanerush RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# lanerush starts lanerush-window from its own folder for a window run (app/main.cpp).
+install(TARGETS lanerush lanerush-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program looks for its assets here, relative to its own folder (../share/lanerush/assets).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets DESTINATION ${CMAKE_INSTALL_DATADIR}/lanerush)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lanerush.desktop

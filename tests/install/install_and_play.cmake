@@ -7,7 +7,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PR
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
-foreach(f bin/lanerush share/applications/lanerush.desktop share/lanerush/assets/scene.json
+foreach(f bin/lanerush bin/lanerush-window share/applications/lanerush.desktop
+          share/lanerush/assets/scene.json
           share/lanerush/assets/ui/pages/hud.json share/icons/hicolor/48x48/apps/lanerush.png
           share/icons/hicolor/256x256/apps/lanerush.png)
   if(NOT EXISTS "${PREFIX}/${f}")
