@@ -198,8 +198,7 @@ GameObject* GameObject::find(std::string_view name) {
     return found;
 }
 
-bool GameObject::activeInHierarchy() const {
-    if (activeAt_ == hierarchyChanges_) return active_;
+bool GameObject::workOutActive() const {
     bool active = true;
     for (const Transform* t = &transform_; t && active; t = t->parent()) {
         if (!t->gameObject()->activeSelf_) active = false;
@@ -219,13 +218,6 @@ void GameObject::setActive(bool active) {
     if (was != now) Runtime::current().activationChanged(this, now);
 }
 
-Residence GameObject::residence() const {
-    return residence_;
-}
-int GameObject::sceneHandle() const {
-    return sceneHandle_;
-}
-
 Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
@@ -237,10 +229,6 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
 // ---- Behaviour ----
 
 Behaviour::~Behaviour() = default;
-
-bool Behaviour::isActiveAndEnabled() const {
-    return enabled_ && gameObject() && gameObject()->activeInHierarchy();
-}
 
 void Behaviour::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -175,10 +175,14 @@ class GameObject final : public Object {
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Read without a call while nothing in any hierarchy changed since the last answer (the
+    // frame loop asks for every behaviour, every frame).
+    bool activeInHierarchy() const {
+        return activeAt_ == hierarchyChanges_ ? active_ : workOutActive();
+    }
     void setActive(bool active);
-    Residence residence() const;
-    int sceneHandle() const;
+    Residence residence() const { return residence_; }
+    int sceneHandle() const { return sceneHandle_; }
     bool isDestroying() const { return destroying_; }
 
     template <class T, class... Args>
@@ -215,6 +219,7 @@ class GameObject final : public Object {
     // a residence) counts here; an object keeps its last answer with the count it was worked
     // out at, so the checks the frame loop makes for each behaviour stay cheap.
     static void hierarchyChanged() { ++hierarchyChanges_; }
+    bool workOutActive() const;
     static inline std::uint64_t hierarchyChanges_ = 1;
 
     Transform transform_{this};
@@ -292,7 +297,9 @@ class Behaviour : public Component {
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const {
+        return enabled_ && gameObject() && gameObject()->activeInHierarchy();
+    }
 
     // Lifecycle messages, overridden by game components. The empty Update and LateUpdate mark
     // the behaviour at their first call, and the frame loop passes it over from then on (an
