@@ -143,11 +143,14 @@ TEST(JsonDepth, DocumentsNestedTooDeeplyAreRefused) {
 // The limit counts open containers: a container, key or value inside more than 64 open ones is
 // refused, wherever in the document it sits; the same texts a level shallower are read.
 TEST(JsonDepth, TheLimitCountsOpenContainers) {
-    const auto wrap = [](int n, const char* open, const char* close, const std::string& inner) {
-        std::string text;
+    // `n` levels of open/close around `inner`, the whole between `before` and `after`.
+    const auto wrap = [](int n, const char* open, const char* close, const char* inner,
+                         const char* before = "", const char* after = "") {
+        std::string text = before;
         for (int i = 0; i < n; ++i) text += open;
         text += inner;
         for (int i = 0; i < n; ++i) text += close;
+        text += after;
         return text;
     };
     const int limit = engine::kMaxJsonDepth;
@@ -164,8 +167,8 @@ TEST(JsonDepth, TheLimitCountsOpenContainers) {
         {"a text past the limit", wrap(limit + 1, "[", "]", R"("a")"), false},
         {"a key at the limit", wrap(limit - 1, "[", "]", R"({"k": null})"), true},
         {"a key past the limit", wrap(limit, "[", "]", R"({"k": null})"), false},
-        {"deep in a later member", "[1, " + wrap(limit, "[", "]", "true") + "]", false},
-        {"a deep list closed, then a shallow value", "[" + wrap(limit - 1, "[", "]", "0") + ", 2]",
+        {"deep in a later member", wrap(limit, "[", "]", "true", "[1, ", "]"), false},
+        {"a deep list closed, then a shallow value", wrap(limit - 1, "[", "]", "0", "[", ", 2]"),
          true},
     };
     for (const Case& c : cases) {

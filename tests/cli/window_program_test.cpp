@@ -11,7 +11,7 @@ namespace {
 // The shared libraries a program loads at its start, as the dynamic loader lists them.
 std::string loadedLibraries(const std::string& program) {
     auto env = quietEnvironment();
-    env["LD_TRACE_LOADED_OBJECTS"] = "1";
+    env["LD_TRACE_LOADED_OBJECTS"].emplace(1, '1');
     std::string out;
     runProcess({program}, &out, nullptr, env);
     return out;
