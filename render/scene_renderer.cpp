@@ -142,7 +142,7 @@ uniform vec3 uBody;
 uniform vec3 uCabin;
 uniform vec3 uSunDir;
 uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, end, on
+uniform vec2 uFog;  // the fog's share per unit of distance and at the eye (see fogLine())
 uniform vec3 uCamPos;
 uniform sampler2D uTex;
 uniform float uTexScale;
@@ -185,10 +185,9 @@ void main() {
 #else
     float glowFog = 1.0;
 #endif
-    if (uFog.z > 0.5) {
-        float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-        lit = mix(lit, uFogColor, f * glowFog);
-    }
+    // Without fog the share is nought everywhere: one sum for every pixel instead of a
+    // division and a test (llvmpipe works out both sides of a test).
+    lit = mix(lit, uFogColor, clamp(dist * uFog.x + uFog.y, 0.0, 1.0) * glowFog);
     fragColor = vec4(lit, uAlpha);
 }
 )";
@@ -291,7 +290,7 @@ in vec3 vUvShape;
 in vec4 vColor;
 in float vDist;
 uniform vec3 uFogColor;
-uniform vec3 uFog;
+uniform vec2 uFog;  // see fogLine()
 uniform int uAdditive;
 out vec4 fragColor;
 void main() {
@@ -307,7 +306,7 @@ void main() {
         a = pow(max(1.0 - l, 0.0), 2.2);
     }
     vec3 c = vColor.rgb;
-    float f = uFog.z > 0.5 ? clamp((vDist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) : 0.0;
+    float f = clamp(vDist * uFog.x + uFog.y, 0.0, 1.0);
     if (uAdditive == 1) {
         fragColor = vec4(c * a * vColor.a * (1.0 - f), 1.0);
     } else {
@@ -1100,6 +1099,14 @@ FrameView makeView(const engine::Camera& cam, const Pose& camPose, int width, in
     return v;
 }
 
+// The fog's share of a pixel's colour is clamp(distance * a + b, 0, 1): nought up to the fog's
+// start, all of it from its end on, nought everywhere without fog.
+std::array<float, 2> fogLine(const FrameView& v) {
+    if (!v.fog) return {0, 0};
+    const float perUnit = 1.0f / std::max(v.fogEnd - v.fogStart, 1e-3f);
+    return {perUnit, -v.fogStart * perUnit};
+}
+
 // The ground square's half side: past the draw distance wherever the camera looks.
 float groundHalfSize(const FrameView& v) {
     return std::max(v.drawDistance * 1.2f, 200.0f);
@@ -1232,7 +1239,8 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         glUniform3f(u.sunColor, 0.78f, 0.74f, 0.66f);
         glUniform3f(u.ambient, amb.r * 1.25f, amb.g * 1.25f, amb.b * 1.25f);
         glUniform3f(u.fogColor, v.fogColor.r, v.fogColor.g, v.fogColor.b);
-        glUniform3f(u.fog, v.fogStart, v.fogEnd, v.fog ? 1.0f : 0.0f);
+        const std::array<float, 2> fog = fogLine(v);
+        glUniform2f(u.fog, fog[0], fog[1]);
         glUniform3f(u.camPos, v.camPos.x, v.camPos.y, v.camPos.z);
         glUniform1i(u.tex, 0);
         glUniform1f(u.alpha, 1.0f);
@@ -1453,7 +1461,8 @@ void SceneRenderer::Impl::drawTransparent(const FrameView& v, FrameStats& stats)
     glUniformMatrix4fv(pl("uViewProj"), 1, GL_FALSE, v.viewProj.data());
     glUniform3f(pl("uCamPos"), v.camPos.x, v.camPos.y, v.camPos.z);
     glUniform3f(pl("uFogColor"), v.fogColor.r, v.fogColor.g, v.fogColor.b);
-    glUniform3f(pl("uFog"), v.fogStart, v.fogEnd, v.fog ? 1.0f : 0.0f);
+    const std::array<float, 2> fog = fogLine(v);
+    glUniform2f(pl("uFog"), fog[0], fog[1]);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -1536,7 +1545,7 @@ void SceneRenderer::compileVariants(Variants which) {
         glUseProgram(p.id);
         glUniformMatrix4fv(p.u.viewProj, 1, GL_FALSE, v.viewProj.data());
         setMeshMatrix(p.u, Mat4::identity());
-        glUniform3f(p.u.fog, 0, 1, 0);
+        glUniform2f(p.u.fog, 0, 0);
         glUniform1f(p.u.alpha, 1);
         glUniform1i(p.u.tex, 0);
     };
@@ -1660,7 +1669,7 @@ unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string&
     glUniform3f(u.sunDir, r.sunDir.x, r.sunDir.y, r.sunDir.z);
     glUniform3f(u.sunColor, 0.8f, 0.77f, 0.7f);
     glUniform3f(u.ambient, 0.6f, 0.6f, 0.65f);
-    glUniform3f(u.fog, 0, 1, 0);
+    glUniform2f(u.fog, 0, 0);  // no fog
     glUniform3f(u.camPos, eye.x, eye.y, eye.z);
     glUniform1f(u.alpha, 1.0f);
     glUniformMatrix4fv(u.model, 1, GL_FALSE, Mat4::identity().data());
