@@ -90,8 +90,9 @@ uniform mat4 uModel;
 // A triangle's corners share their normal, colour, slot and glow (the models are flat
 // shaded), so these are not interpolated across it. A flat face is seen from the same side at
 // each of its points, so its normal is turned to the eye and its sun and ambient light are
-// worked out here, once per corner.
-out vec3 vWorld;
+// worked out here, once per corner. The way from a point to the eye is interpolated as it is:
+// a pixel's distance (for the fog) and view direction need no subtraction of their own.
+out vec3 vToEye;
 flat out vec3 vNormal;
 flat out vec3 vLight;
 flat out vec3 vColor;
@@ -117,7 +118,7 @@ void main() {
     if (dot(n, uCamPos - world.xyz) < 0.0) n = -n;
     vNormal = n;
     vLight = uAmbient * (0.75 + 0.35 * n.y) + uSunColor * max(dot(n, uSunDir), 0.0);
-    vWorld = world.xyz;
+    vToEye = uCamPos - world.xyz;
     vColor = aColor;
     vSlotEmit = aSlotEmit;
     vUv = aUv;
@@ -131,7 +132,7 @@ void main() {
 // be sampled twice for every pixel of every model, and the highlight of the other slots would
 // be worked out for every pixel of every tree.
 const char* kMeshFs = R"(
-in vec3 vWorld;
+in vec3 vToEye;
 flat in vec3 vNormal;
 flat in vec3 vLight;
 flat in vec3 vColor;
@@ -164,9 +165,9 @@ void main() {
 #if TEX_MODE == 1
     base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale), -0.8).rgb;
 #elif TEX_MODE == 2
-    base *= texture(uTex, vWorld.xz * uTexScale).rgb;
+    base *= texture(uTex, (uCamPos.xz - vToEye.xz) * uTexScale).rgb;
 #endif
-    vec3 toEye = uCamPos - vWorld;
+    vec3 toEye = vToEye;
     float dist = length(toEye);
     vec3 lit = base * vLight;
 #if TEX_MODE == 0
