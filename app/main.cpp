@@ -32,9 +32,9 @@
 #include "app/service_pages.hpp"
 #include "engine/data_folder_lock.hpp"
 #include "engine/engine.hpp"
+#include "render/window.hpp"
 #if LANERUSH_WINDOW
 #include "app/windowed.hpp"
-#include "render/window.hpp"
 #endif
 
 namespace {
@@ -46,9 +46,7 @@ constexpr int kFailed = 1;
 // driver draws without one).
 bool canOpenWindow() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wayland && *wayland) || (driver && *driver);
+    return render::Window::hasDisplay() || (driver && *driver);
 }
 
 #if !LANERUSH_WINDOW

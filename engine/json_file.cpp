@@ -207,20 +207,22 @@ int JsonFields::integer(std::string_view key, int fallback, int min, int max) co
 }
 
 std::optional<int> JsonFields::integerIf(std::string_view key, int min, int max) const {
+    if (const auto n = wholeNumberIf(key, min, max)) return static_cast<int>(*n);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> JsonFields::wholeNumberIf(std::string_view key, std::int64_t min,
+                                                      std::int64_t max) const {
     const nlohmann::json* v = find(key);
     if (!v) return std::nullopt;
-    if (const auto n = wholeIn(*v, min, max)) return static_cast<int>(*n);
+    if (const auto n = wholeIn(*v, min, max)) return *n;
     refuse(key, *v, wholeRange(min, max));
     return std::nullopt;
 }
 
 std::int64_t JsonFields::wholeNumber(std::string_view key, std::int64_t fallback, std::int64_t min,
                                      std::int64_t max) const {
-    const nlohmann::json* v = find(key);
-    if (!v) return fallback;
-    if (const auto n = wholeIn(*v, min, max)) return *n;
-    refuse(key, *v, wholeRange(min, max));
-    return fallback;
+    return wholeNumberIf(key, min, max).value_or(fallback);
 }
 
 std::optional<float> JsonFields::numberIf(std::string_view key, float min, float max) const {

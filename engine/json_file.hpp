@@ -56,6 +56,8 @@ class JsonFields {
     std::optional<std::string> textIf(std::string_view key) const;
     std::optional<bool> flagIf(std::string_view key) const;
     std::optional<int> integerIf(std::string_view key, int min, int max) const;
+    std::optional<std::int64_t> wholeNumberIf(std::string_view key, std::int64_t min,
+                                              std::int64_t max) const;
     std::optional<float> numberIf(std::string_view key, float min, float max) const;
     // "#rrggbb" or "#rrggbbaa".
     Color color(std::string_view key, Color fallback) const;

@@ -299,9 +299,14 @@ void NativeFunctionalities::showToast(std::string text) {
     toastUntil_ = engine::Time::unscaledTime() + gSettings.toastSeconds;
 }
 
+const std::string* NativeFunctionalities::shownToast() const {
+    if (toasts.empty() || engine::Time::unscaledTime() >= toastUntil_) return nullptr;
+    return &toasts.back();
+}
+
 std::string NativeFunctionalities::currentToast() const {
-    if (toasts.empty() || engine::Time::unscaledTime() >= toastUntil_) return {};
-    return toasts.back();
+    const std::string* toast = shownToast();
+    return toast ? *toast : std::string();
 }
 
 void NativeFunctionalities::buildOverlay() {
@@ -336,8 +341,8 @@ engine::GameObject* NativeFunctionalities::overlayPart(size_t part) {
 }
 
 bool NativeFunctionalities::overlayShows(const OverlayState& s) const {
-    const bool toastShown = !toasts.empty() && engine::Time::unscaledTime() < toastUntil_;
-    if (toastShown ? s.toast != toasts.back() : !s.toast.empty()) return false;
+    const std::string* toast = shownToast();
+    if (toast ? s.toast != *toast : !s.toast.empty()) return false;
     return s.loadingShown == loadingShown && s.loadingTitle == loadingTitle &&
            s.loadingMessage == loadingMessage && s.alert == alert &&
            s.webViewShown == webViewShown && s.webViewUrl == webViewUrl;

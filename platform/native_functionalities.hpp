@@ -127,6 +127,8 @@ class NativeFunctionalities {
         std::string webViewUrl;
     };
     bool overlayShows(const OverlayState& s) const;
+    // The toast on screen now, or null.
+    const std::string* shownToast() const;
 
     std::vector<Message> pending_;
     std::optional<OverlayState> overlayState_;

@@ -49,12 +49,6 @@ void keepGraphicsDriverLoaded() {
 
 }  // namespace
 
-bool Window::hasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
 void Window::useOffscreenDriverIfNoDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!hasDisplay() && !(driver && *driver)) setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -3,6 +3,7 @@
 // SDL's offscreen (EGL) driver gives a context without a window on screen.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,12 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     // Whether an X11 or Wayland display is named in the environment.
-    static bool hasDisplay();
+    // Needs no SDL, so the program without the window asks it too.
+    static bool hasDisplay() {
+        const char* x = std::getenv("DISPLAY");
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        return (x && *x) || (w && *w);
+    }
     // Selects SDL's offscreen driver when there is no display and no driver was chosen.
     static void useOffscreenDriverIfNoDisplay();
 
