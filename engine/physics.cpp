@@ -308,11 +308,51 @@ class TriggerDispatcher : public btCollisionDispatcher {
 // Bullet's own pass leaves it, so the step that brings a dynamic body in works out the same
 // velocities as if they had been kept all along (the road and the traffic are kinematic; only
 // a crash throws dynamic bodies).
+//
+// While every body is kinematic (no crash under way) a step has nothing to solve: the islands,
+// the solver, the integration and the sleep bookkeeping only touch dynamic bodies, and gravity
+// and forces are only applied to them. Such a step runs the collision detection (the triggers)
+// alone and leaves each body's values as the full step would. Bodies never carry a motion
+// state, so there is nothing to synchronise after a step.
 class World : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+    void synchronizeMotionStates() override {}
+
+    void applyGravity() override {
+        if (anyDynamic()) btDiscreteDynamicsWorld::applyGravity();
+    }
+
+    void clearForces() override {
+        if (anyDynamic()) btDiscreteDynamicsWorld::clearForces();
+    }
+
   protected:
+    bool anyDynamic() const {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (!m_nonStaticRigidBodies[i]->isStaticOrKinematicObject()) return true;
+        return false;
+    }
+
+    void internalSingleStepSimulation(btScalar timeStep) override {
+        if (anyDynamic() || m_constraints.size() > 0 || m_actions.size() > 0 ||
+            m_predictiveManifolds.size() > 0 || m_internalPreTickCallback ||
+            m_internalTickCallback) {
+            btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+            return;
+        }
+        btDispatcherInfo& dispatchInfo = getDispatchInfo();
+        dispatchInfo.m_timeStep = timeStep;
+        dispatchInfo.m_stepCount = 0;
+        dispatchInfo.m_debugDraw = getDebugDrawer();
+        // The predictive-contact and integration passes leave every body's hit fraction at 1.
+        const btCollisionObjectArray& objects = getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) objects[i]->setHitFraction(1.0f);
+        performDiscreteCollisionDetection();
+        getSolverInfo().m_timeStep = timeStep;
+    }
+
     void saveKinematicState(btScalar timeStep) override {
         const btCollisionObjectArray& objects = getCollisionObjectArray();
         for (int i = 0; i < objects.size(); ++i) {
