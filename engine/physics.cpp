@@ -68,8 +68,9 @@ struct MeshShapes {
     int outOfRange = 0;  // triangles skipped for out-of-range indices
     // One thin box under each triangle, its top face in the triangle's plane: a thrown box
     // meets the surface box to box, which costs a small part of a test against triangles and
-    // still gives a full contact patch, so it settles flat.
-    std::vector<std::unique_ptr<btBoxShape>> slabs;
+    // still gives a full contact patch, so it settles flat. Reserved for every triangle before
+    // the first is added, so the boxes never move.
+    std::vector<btBoxShape> slabs;
     // The boxes of runs of neighbouring triangles, each run its own compound, so the tree over
     // the runs stays small and quick to build.
     std::vector<std::unique_ptr<btCompoundShape>> runs;
@@ -85,8 +86,8 @@ constexpr float kSlabDepth = 0.5f;
 // The box under triangle a, b, c: the smallest rectangle around the triangle that has one side
 // along an edge, reaching kSlabDepth below the triangle's plane (downwards, whichever way the
 // triangle is wound). For the two halves of a rectangular quad it is the quad itself.
-void addSlab(btCompoundShape& compound, std::vector<std::unique_ptr<btBoxShape>>& slabs,
-             const btVector3& a, const btVector3& b, const btVector3& c) {
+void addSlab(btCompoundShape& compound, std::vector<btBoxShape>& slabs, const btVector3& a,
+             const btVector3& b, const btVector3& c) {
     btVector3 normal = (b - a).cross(c - a);
     normal.normalize();
     if (normal.y() < 0) normal = -normal;  // the box goes under the surface, whatever the winding
@@ -121,9 +122,8 @@ void addSlab(btCompoundShape& compound, std::vector<std::unique_ptr<btBoxShape>>
                              normal * (plane - kSlabDepth * 0.5f);
     btMatrix3x3 basis(bestU.x(), bestV.x(), normal.x(), bestU.y(), bestV.y(), normal.y(), bestU.z(),
                       bestV.z(), normal.z());
-    auto box = std::make_unique<btBoxShape>(half);
-    compound.addChildShape(btTransform(basis, centre), box.get());
-    slabs.push_back(std::move(box));
+    btBoxShape& box = slabs.emplace_back(half);
+    compound.addChildShape(btTransform(basis, centre), &box);
 }
 
 // Collision shapes built once per process: the same box sizes and the same road come back at
@@ -132,8 +132,10 @@ void addSlab(btCompoundShape& compound, std::vector<std::unique_ptr<btBoxShape>>
 // a second world on another thread safe anyway.
 class ShapeCache {
   public:
+    // Never destroyed: the shapes live until the process ends, and freeing them one by one at
+    // exit would only cost time.
     static ShapeCache& instance() {
-        static ShapeCache cache;
+        static ShapeCache& cache = *new ShapeCache;
         return cache;
     }
 
@@ -172,7 +174,12 @@ class ShapeCache {
         auto made = std::make_shared<MeshShapes>();
         made->corners = std::move(corners);
         made->indices = indices;
-        auto compound = std::make_unique<btCompoundShape>(/*enableDynamicAabbTree=*/true);
+        const size_t triangles = indices.size() / 3;
+        const size_t runs = (triangles + kSlabsPerRun - 1) / kSlabsPerRun;
+        made->slabs.reserve(triangles);
+        made->runs.reserve(runs);
+        auto compound = std::make_unique<btCompoundShape>(/*enableDynamicAabbTree=*/true,
+                                                          static_cast<int>(runs));
         std::unique_ptr<btCompoundShape> run;
         auto closeRun = [&] {
             if (!run) return;
@@ -321,24 +328,39 @@ class World : public btDiscreteDynamicsWorld {
     void synchronizeMotionStates() override {}
 
     void applyGravity() override {
-        if (anyDynamic()) btDiscreteDynamicsWorld::applyGravity();
+        if (!kinematicOnly_) btDiscreteDynamicsWorld::applyGravity();
     }
 
+    // The last call of a step: what the step found out about its bodies ends with it.
     void clearForces() override {
-        if (anyDynamic()) btDiscreteDynamicsWorld::clearForces();
+        if (!kinematicOnly_) btDiscreteDynamicsWorld::clearForces();
+        kinematicOnly_ = false;
     }
 
   protected:
-    bool anyDynamic() const {
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-            if (!m_nonStaticRigidBodies[i]->isStaticOrKinematicObject()) return true;
-        return false;
+    // The first call of a step.
+    void saveKinematicState(btScalar timeStep) override {
+        kinematicOnly_ = false;
+        const btCollisionObjectArray& objects = getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) {
+            if (!objects[i]->isStaticOrKinematicObject()) {
+                btDiscreteDynamicsWorld::saveKinematicState(timeStep);
+                return;
+            }
+        }
+        kinematicOnly_ = m_constraints.size() == 0 && m_actions.size() == 0 &&
+                         m_predictiveManifolds.size() == 0 && !m_internalPreTickCallback &&
+                         !m_internalTickCallback;
+        if (timeStep == btScalar(0)) return;
+        for (int i = 0; i < objects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(objects[i]);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->setInterpolationWorldTransform(body->getWorldTransform());
+        }
     }
 
     void internalSingleStepSimulation(btScalar timeStep) override {
-        if (anyDynamic() || m_constraints.size() > 0 || m_actions.size() > 0 ||
-            m_predictiveManifolds.size() > 0 || m_internalPreTickCallback ||
-            m_internalTickCallback) {
+        if (!kinematicOnly_) {
             btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
             return;
         }
@@ -353,21 +375,10 @@ class World : public btDiscreteDynamicsWorld {
         getSolverInfo().m_timeStep = timeStep;
     }
 
-    void saveKinematicState(btScalar timeStep) override {
-        const btCollisionObjectArray& objects = getCollisionObjectArray();
-        for (int i = 0; i < objects.size(); ++i) {
-            if (!objects[i]->isStaticOrKinematicObject()) {
-                btDiscreteDynamicsWorld::saveKinematicState(timeStep);
-                return;
-            }
-        }
-        if (timeStep == btScalar(0)) return;
-        for (int i = 0; i < objects.size(); ++i) {
-            btRigidBody* body = btRigidBody::upcast(objects[i]);
-            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
-                body->setInterpolationWorldTransform(body->getWorldTransform());
-        }
-    }
+  private:
+    // Set for the step under way when every body is kinematic and nothing else (constraints,
+    // actions, predictive contacts, tick callbacks) asks for the full step.
+    bool kinematicOnly_ = false;
 };
 
 }  // namespace
@@ -989,8 +1000,7 @@ void PhysicsWorld::step(float dt) {
     for (auto& r : im.registry)
         if (r.body) im.sync(*r.body, gravity);
 
-    im.world.stepSimulation(dt, 1, dt);
-    im.world.clearForces();
+    im.world.stepSimulation(dt, 1, dt);  // which clears the forces at its end
     im.writeBack();
 
     std::set<Impl::Pair> now = im.findOverlaps();
