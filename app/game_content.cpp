@@ -246,6 +246,5 @@ GameContent GameContent::load(const std::filesystem::path& folder) {
     c.framework.gpgsIds = readUiSettings(c.framework.folder / "gpgs_ids.json");
     c.framework.socialConsent = readUiTree(folder / "ui/social/consent.json");
     c.framework.gamesPage = readUiTree(folder / "ui/social/games_page.json");
-    c.framework.friends = readUiTree(folder / "ui/social/friends.json");
     return c;
 }

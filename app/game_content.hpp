@@ -86,9 +86,9 @@ struct GameContent {
         nlohmann::json toast;                               // null when unreadable
         nlohmann::json loading;                             // null when unreadable
         nlohmann::json gpgsIds = nlohmann::json::object();  // the game-services identifiers
-        // The social pages (null when unreadable): the consent panel, the game-services page,
-        // the friends page.
-        nlohmann::json socialConsent, gamesPage, friends;
+        // The social pages (null when unreadable): the consent panel and the game-services
+        // page. The friends page is a service document (ServiceDocuments::friends).
+        nlohmann::json socialConsent, gamesPage;
     };
     FrameworkDocuments framework;
 

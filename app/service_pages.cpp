@@ -137,8 +137,9 @@ ServiceDocuments ServiceDocuments::load(const std::filesystem::path& folder) {
     return d;
 }
 
+// Read once and kept to the end of the process (never freed: that would only cost time at exit).
 const ServiceDocuments& ServiceDocuments::shipped() {
-    static const ServiceDocuments d = load(GameContent::defaultFolder());
+    static const ServiceDocuments& d = *new ServiceDocuments(load(GameContent::defaultFolder()));
     return d;
 }
 
