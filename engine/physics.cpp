@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -275,6 +276,26 @@ struct Body {
     const btBoxShape& box() const { return *boxShapes->box; }
 };
 
+// What a component is to the world. Every component added or removed in a scene is asked, so
+// the answer is worked out once per concrete type (with dynamic_cast) and then looked up.
+enum class Role : std::uint8_t { None, Rigidbody, Box, Mesh };
+
+Role roleOf(Component* c) {
+    thread_local std::unordered_map<const std::type_info*, Role> roles;
+    const std::type_info* type = &typeid(*c);
+    if (const auto it = roles.find(type); it != roles.end()) return it->second;
+    Role role = Role::None;
+    if (dynamic_cast<Rigidbody*>(c)) {
+        role = Role::Rigidbody;
+    } else if (dynamic_cast<BoxCollider*>(c)) {
+        role = Role::Box;
+    } else if (dynamic_cast<MeshCollider*>(c)) {
+        role = Role::Mesh;
+    }
+    roles.emplace(type, role);
+    return role;
+}
+
 const Body* bodyOf(const btCollisionObject* o) {
     return static_cast<const Body*>(o->getUserPointer());
 }
@@ -495,7 +516,7 @@ struct PhysicsWorld::Impl {
     }
     // A rigid body came or went on `c`'s object: its colliders look theirs up again.
     void rigidbodyChanged(Component* c) {
-        if (!dynamic_cast<Rigidbody*>(c) || !c->gameObject()) return;
+        if (roleOf(c) != Role::Rigidbody || !c->gameObject()) return;
         auto list = byObject.find(c->gameObject()->instanceId());
         if (list == byObject.end()) return;
         for (ObjectId id : list->second)
@@ -510,19 +531,12 @@ struct PhysicsWorld::Impl {
     }
 
     void add(Component* c) {
-        auto* collider = dynamic_cast<Collider*>(c);
-        if (!collider) return;
-        Body::Kind kind;
-        if (dynamic_cast<BoxCollider*>(collider)) {
-            kind = Body::Kind::Box;
-        } else if (dynamic_cast<MeshCollider*>(collider)) {
-            kind = Body::Kind::Mesh;
-        } else {
-            return;
-        }
+        const Role role = roleOf(c);
+        if (role != Role::Box && role != Role::Mesh) return;
         Registered r;
         r.colliderId = c->instanceId();
-        r.collider = collider;
+        r.collider = static_cast<Collider*>(c);
+        const Body::Kind kind = role == Role::Box ? Body::Kind::Box : Body::Kind::Mesh;
         r.object = c->gameObject();
         r.kind = kind;
         auto at =
