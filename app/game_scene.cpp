@@ -41,6 +41,10 @@ using engine::Vector3;
 namespace app {
 namespace {
 
+// The traffic's bodies share a physics layer whose triggers do not report to each other: only
+// the player's body reacts to an entry, and only to one with a traffic body.
+constexpr int kTrafficLayer = 8;
+
 std::string modelName(const VehicleSpec& v) {
     return "vehicle:" + v.style;
 }
@@ -90,6 +94,7 @@ GameObject* makeTraffic(const VehicleSpec& v, int i, const GameContent::BodyPhys
     ai->canovertake = v.canovertake;
     root->addComponent<engine::AudioSource>();
     GameObject* body = makeBody(v, &root->transform(), physics.trafficMass, physics);  // child 0
+    body->layer = kTrafficLayer;
     GameObject* lights = GameObject::create("lights", &body->transform());
     lights->addComponent<engine::MeshRenderer>()->model = "headlights";
     lights->transform().localPosition = {0, v.size.y * 0.45f, v.size.z / 2};
@@ -240,6 +245,8 @@ void buildGameScene(const GameContent& content) {
     // Creation order is the order of Start: the road samples its points first, the traffic
     // sets its lanes, the controller places everything, then the player stops the traffic
     // again until Play.
+    if (engine::PhysicsWorld* world = engine::PhysicsWorld::current())
+        world->ignoreLayerTriggers(kTrafficLayer, kTrafficLayer);
     GameObject* roadMesh = GameObject::create("RoadMesh");
     roadMesh->addComponent<engine::MeshFilter>();
     roadMesh->addComponent<engine::MeshRenderer>()->model = "road";

@@ -1,5 +1,6 @@
 #include "engine/physics.hpp"
 
+#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 #include <spdlog/spdlog.h>
 
@@ -307,6 +308,15 @@ class TriggerDispatcher : public btCollisionDispatcher {
   public:
     using btCollisionDispatcher::btCollisionDispatcher;
 
+    // Layer pairs whose triggers report no entries (PhysicsWorld::ignoreLayerTriggers).
+    std::array<std::uint64_t, PhysicsWorld::kLayers> quietLayers{};
+
+    bool quiet(const Body& a, const Body& b) const {
+        const int la = a.object->layer, lb = b.object->layer;
+        return la >= 0 && lb >= 0 && la < PhysicsWorld::kLayers && lb < PhysicsWorld::kLayers &&
+               ((quietLayers[static_cast<size_t>(la)] >> lb) & 1u) != 0;
+    }
+
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         const Body* ba = bodyOf(a);
         const Body* bb = bodyOf(b);
@@ -329,6 +339,37 @@ class TriggerDispatcher : public btCollisionDispatcher {
         return btCollisionDispatcher::needsResponse(a, b);
     }
 };
+
+// Bullet's box-box test, but for two following triggers on quiet layers: nothing can push them
+// and their entries are not reported, so the contact points are not worked out. The pair keeps
+// its algorithm and its (empty) manifold for as long as Bullet's own test would, so the pairs
+// and manifolds around it stay as they are.
+class QuietBoxBoxAlgorithm : public btBoxBoxCollisionAlgorithm {
+  public:
+    using btBoxBoxCollisionAlgorithm::btBoxBoxCollisionAlgorithm;
+
+    void processCollision(const btCollisionObjectWrapper* body0Wrap,
+                          const btCollisionObjectWrapper* body1Wrap,
+                          const btDispatcherInfo& dispatchInfo,
+                          btManifoldResult* resultOut) override {
+        const Body* a = bodyOf(body0Wrap->getCollisionObject());
+        const Body* b = bodyOf(body1Wrap->getCollisionObject());
+        if (a && b && a->trigger && b->trigger && !a->dynamic && !b->dynamic &&
+            static_cast<const TriggerDispatcher*>(m_dispatcher)->quiet(*a, *b))
+            return;
+        btBoxBoxCollisionAlgorithm::processCollision(body0Wrap, body1Wrap, dispatchInfo, resultOut);
+    }
+
+    struct CreateFunc : public btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(
+            btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
+            const btCollisionObjectWrapper* body1Wrap) override {
+            void* at = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(QuietBoxBoxAlgorithm));
+            return new (at) QuietBoxBoxAlgorithm(nullptr, ci, body0Wrap, body1Wrap);
+        }
+    };
+};
+static_assert(sizeof(QuietBoxBoxAlgorithm) == sizeof(btBoxBoxCollisionAlgorithm));
 
 // Bullet's world, but for the velocities of kinematic bodies: Bullet works them out from each
 // step's motion for the solver, which has work only with a dynamic body in the world. Until
@@ -456,6 +497,7 @@ struct PhysicsWorld::Impl {
 
     btDefaultCollisionConfiguration config{poolSizes()};
     TriggerDispatcher dispatcher{&config};
+    QuietBoxBoxAlgorithm::CreateFunc quietBoxBox;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     World world{&dispatcher, &broadphase, &solver, &config};
@@ -481,6 +523,8 @@ struct PhysicsWorld::Impl {
         // Boxes meet the road's triangles face to face (a full contact patch at once, not a
         // point a frame), so a landing box settles flat instead of rocking.
         world.getDispatchInfo().m_enableSatConvex = true;
+        dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                               &quietBoxBox);
         // Only bodies that are awake get their bounds refreshed each step.
         world.setForceUpdateAllAabbs(false);
         // Bounds in the tree reach a body's length ahead of its motion, so a vehicle moving a
@@ -924,6 +968,7 @@ std::set<PhysicsWorld::Impl::Pair> PhysicsWorld::Impl::findOverlaps() const {
         const Body* b = bodyOf(m->getBody1());
         if (!a || !b || a->objectId == b->objectId) continue;
         if (!a->trigger && !b->trigger) continue;
+        if (dispatcher.quiet(*a, *b)) continue;
         bool touching = false;
         for (int p = 0; p < m->getNumContacts() && !touching; ++p)
             touching = m->getContactPoint(p).getDistance() <= 0.0f;
@@ -983,6 +1028,17 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld* PhysicsWorld::current() {
     return gCurrentWorld;
+}
+
+void PhysicsWorld::ignoreLayerTriggers(int layerA, int layerB) {
+    if (layerA < 0 || layerB < 0 || layerA >= kLayers || layerB >= kLayers) {
+        spdlog::warn("physics: layers {} and {} are not both 0 to {}; their triggers still report",
+                     layerA, layerB, kLayers - 1);
+        return;
+    }
+    auto& quiet = impl_->dispatcher.quietLayers;
+    quiet[static_cast<size_t>(layerA)] |= std::uint64_t{1} << layerB;
+    quiet[static_cast<size_t>(layerB)] |= std::uint64_t{1} << layerA;
 }
 
 int PhysicsWorld::bodyCount() const {

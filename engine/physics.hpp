@@ -85,6 +85,12 @@ class PhysicsWorld : public FrameSystem {
     void onComponentAdded(Component* component) override;
     void onComponentRemoved(Component* component) override;
 
+    // Trigger entries between colliders on these two layers (the objects' `layer`, 0 to
+    // kLayers - 1) are not reported, and the overlaps of two following triggers there are not
+    // worked out. Solid bodies on them still collide.
+    static constexpr int kLayers = 64;
+    void ignoreLayerTriggers(int layerA, int layerB);
+
     // Bodies known to Bullet (for tests and the inspector).
     int bodyCount() const;
 

@@ -154,6 +154,59 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsPairTest,
                                            PairCase{"FarApart", true, true, 3.0f, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LayerCase {
+    const char* name;
+    int quietA, quietB;  // the layer pair whose triggers are quiet
+    int aLayer, bLayer;
+    bool aTrigger, bTrigger;
+    int entries;
+};
+void PrintTo(const LayerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhysicsLayerTest : public PhysicsTest, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(PhysicsLayerTest, QuietLayerPairsReportNoTriggerEntries) {
+    const LayerCase& p = GetParam();
+    physics.ignoreLayerTriggers(p.quietA, p.quietB);
+    BoxCollider* a = box("a", {0, 0, 0}, p.aTrigger);
+    BoxCollider* b = box("b", {30, 0, 0}, p.bTrigger);
+    a->gameObject()->layer = p.aLayer;
+    b->gameObject()->layer = p.bLayer;
+    rt.step();
+    b->transform().setPosition({0.8f, 0, 0});
+    rt.run(5);
+    EXPECT_EQ(probe(a)->entries, p.entries);
+    EXPECT_EQ(probe(b)->entries, p.entries);
+    // Moved apart and back, they meet again (or stay quiet).
+    b->transform().setPosition({30, 0, 0});
+    rt.run(2);
+    b->transform().setPosition({0.8f, 0, 0});
+    rt.run(2);
+    EXPECT_EQ(probe(a)->entries, 2 * p.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsLayerTest,
+    ::testing::Values(LayerCase{"TwoTriggersOnTheQuietLayer", 8, 8, 8, 8, true, true, 0},
+                      LayerCase{"TriggerAndSolidOnTheQuietLayer", 8, 8, 8, 8, true, false, 0},
+                      LayerCase{"QuietBetweenTwoLayersBothWays", 3, 5, 5, 3, true, true, 0},
+                      LayerCase{"OneOnAnotherLayer", 8, 8, 8, 0, true, true, 1},
+                      LayerCase{"QuietPairIsNotEachLayerWithItself", 3, 5, 3, 3, true, true, 1},
+                      LayerCase{"LayerOutOfRangeStillReports", 70, 70, 70, 70, true, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, SolidBodiesOnAQuietLayerStillCollide) {
+    physics.ignoreLayerTriggers(8, 8);
+    BoxCollider* ground = box("ground", {0, 0, 0}, false, {10, 1, 10});
+    ground->gameObject()->layer = 8;
+    Rigidbody* rb = dynamicBox({0, 3, 0});
+    rb->gameObject()->layer = 8;
+    rt.run(120);
+    EXPECT_NEAR(rb->transform().position().y, 1.0f, 0.05f) << "it lands on the ground";
+}
+
 TEST_F(PhysicsTest, CollidersOfOneObjectNeverMeet) {
     BoxCollider* a = box("a", {0, 0, 0}, true);
     auto* second = a->gameObject()->addComponent<BoxCollider>();
