@@ -211,11 +211,21 @@ inline float floorOf(float x) {
     const int i = static_cast<int>(x);
     return static_cast<float>(i - (x < static_cast<float>(i) ? 1 : 0));
 }
+// Whether floor(a) > floor(b). Within the conversion's exact range the whole numbers are
+// compared as integers: each one is exactly a float there (below 2^24 every integer is, above
+// it the value is whole already), so this is the compare of the two floors as floats.
+inline bool floorAbove(float a, float b) {
+    if (std::fabs(a) < 1073741824.0f && std::fabs(b) < 1073741824.0f) {
+        const int i = static_cast<int>(a), j = static_cast<int>(b);
+        return i - (a < static_cast<float>(i) ? 1 : 0) > j - (b < static_cast<float>(j) ? 1 : 0);
+    }
+    return floorOf(a) > floorOf(b);
+}
 // Whether the player, `covered` down the road on frame t of a look-ahead, heads for a later
 // point than body `b` does.
 bool overtakes(const Autopilot::Self& self, const Autopilot::Body& b, float covered, float t) {
-    return floorOf((self.count + covered) / self.spacing) >
-           floorOf((b.count + b.speed * t) / self.spacing);
+    return floorAbove((self.count + covered) / self.spacing,
+                      (b.count + b.speed * t) / self.spacing);
 }
 }  // namespace
 
@@ -290,8 +300,36 @@ void Autopilot::advance(const Self& self, const std::vector<Body>& bodies, Plan 
     std::vector<char>& passed = st.passed;
     const float lo = std::min(self.laneOvertake, self.laneOwn);
     const float hi = std::max(self.laneOvertake, self.laneOwn);
-    for (int t = st.t + 1; t <= last; ++t) {
-        const bool want = plan.down(self.fingerDown, t);
+    float* const wayLat = way.lat.data();
+    float* const waySpeed = way.speed.data();
+    float* const wayAlong = way.along.data();
+    const Candidate* const cands = joining.data();
+    const size_t candCount = joining.size();
+    // What the rules read of the vehicle the speed follows, kept while it stays the same one.
+    float aS = 0, aSpeed = 0, aCount = 0, aBack = 0, aBase = 0;
+    bool aSame = false, aPulls = false, aPassed = false;
+    const auto follow = [&](int i) {
+        const Body& a = bodies[static_cast<size_t>(i)];
+        aS = a.s;
+        aSpeed = a.speed;
+        aCount = a.count;
+        aSame = a.sameDirection;
+        aPulls = a.pullsOut;
+        aPassed = passed[static_cast<size_t>(i)];
+        // The gap is kept behind the vehicle's own back: for one sent against the player
+        // since it was found, that is the side away from the player.
+        aBack = a.sameDirection ? kFollowGap : -kFollowGap;
+        aBase = std::fabs(a.speed) / self.maxspeed;
+    };
+    if (ahead >= 0) follow(ahead);
+    const int first = st.t + 1;
+    // The finger changes only on the plan's flip and back frames.
+    bool want = plan.down(self.fingerDown, first);
+    // The overtake counter and the front search each run on every second frame.
+    bool countNow = (self.countPhase + first) % 2 == 0;
+    bool frontNow = (self.frontPhase + first) % 2 == 0;
+    for (int t = first; t <= last; ++t, countNow = !countNow, frontNow = !frontNow) {
+        if (t == plan.flip || t == plan.back) want = plan.down(self.fingerDown, t);
         if (want != down) {
             down = want;
             current = x;
@@ -313,59 +351,53 @@ void Autopilot::advance(const Self& self, const std::vector<Body>& bodies, Plan 
         // The traffic moves before the player does: its speed rule sees the vehicles where
         // they are on this frame and itself where it was.
         const float now = static_cast<float>(t);
-        // The overtake counter runs every second frame, after the traffic has moved and
-        // before the player does, and both turn to their next point by where they were the
-        // frame before they moved: it compares the player two frames back with the traffic
-        // one frame back. It is followed here for the vehicle the speed follows (the others
-        // are counted at the end).
-        if ((self.countPhase + t) % 2 == 0 && ahead >= 0 && !passed[static_cast<size_t>(ahead)]) {
-            const Body& a = bodies[static_cast<size_t>(ahead)];
-            const float twoBack =
-                t >= 2 ? way.along[static_cast<size_t>(t - 2)] : -self.speed * self.maxspeed;
-            if (a.sameDirection && overtakes(self, a, twoBack, now - 1)) {
+        // The overtake counter runs after the traffic has moved and before the player does,
+        // and both turn to their next point by where they were the frame before they moved:
+        // it compares the player two frames back with the traffic one frame back. It is
+        // followed here for the vehicle the speed follows (the others are counted at the end).
+        if (countNow && ahead >= 0 && !aPassed && aSame) {
+            const float twoBack = t >= 2 ? wayAlong[t - 2] : -self.speed * self.maxspeed;
+            if (floorAbove((self.count + twoBack) / self.spacing,
+                           (aCount + aSpeed * (now - 1)) / self.spacing)) {
                 passed[static_cast<size_t>(ahead)] = 1;
+                aPassed = true;
                 ++st.passes;
             }
         }
-        // The front search (every second frame, also with the finger down): the nearest
-        // same-direction vehicle within reach ahead; with none in reach the last one stays.
-        if ((self.frontPhase + t) % 2 == 0) {
+        // The front search (also with the finger down): the nearest same-direction vehicle
+        // within reach ahead; with none in reach the last one stays.
+        if (frontNow) {
             int nearest = -1;
             float nearestGap = kFrontReach;
-            while (joined < joining.size() && joining[joined].from <= t) ++joined;
+            while (joined < candCount && cands[joined].from <= t) ++joined;
             for (size_t k = 0; k < joined; ++k) {
-                const Candidate& c = joining[k];
-                const int i = c.body;
+                const Candidate& c = cands[k];
                 const float gap = c.s + c.speed * now - sp;
-                if (gap > 0 && (gap < nearestGap || (gap == nearestGap && i < nearest))) {
-                    nearest = i;
+                if (gap > 0 && gap <= nearestGap && (gap < nearestGap || c.body < nearest)) {
+                    nearest = c.body;
                     nearestGap = gap;
                 }
             }
-            if (nearest >= 0) ahead = nearest;
+            if (nearest >= 0 && nearest != ahead) {
+                ahead = nearest;
+                follow(ahead);
+            }
         }
         if (down) {
             v += (1 - v) * 0.01f;
-        } else {
+        } else if (ahead >= 0) {
             // Lifted: the speed follows the vehicle the front search found.
-            if (ahead >= 0) {
-                const Body& a = bodies[static_cast<size_t>(ahead)];
-                if (a.pullsOut) {
-                    v = kOvertakingFollowSpeed;
-                } else if (!passed[static_cast<size_t>(ahead)]) {
-                    // The gap is kept behind the vehicle's own back: for one sent against
-                    // the player since it was found, that is the side away from the player.
-                    const float back = a.sameDirection ? kFollowGap : -kFollowGap;
-                    const float g = (a.s + a.speed * now - back - sp) / kFollowScale;
-                    v = std::fabs(a.speed) / self.maxspeed +
-                        std::clamp(g, kFollowSlowest, kFollowFastest);
-                }
+            if (aPulls) {
+                v = kOvertakingFollowSpeed;
+            } else if (!aPassed) {
+                const float g = (aS + aSpeed * now - aBack - sp) / kFollowScale;
+                v = aBase + std::clamp(g, kFollowSlowest, kFollowFastest);
             }
         }
         sp += v * self.maxspeed;
-        way.lat[static_cast<size_t>(t)] = x;
-        way.speed[static_cast<size_t>(t)] = v;
-        way.along[static_cast<size_t>(t)] = sp;
+        wayLat[t] = x;
+        waySpeed[t] = v;
+        wayAlong[t] = sp;
     }
     st.t = std::max(st.t, last);
     st.x = x;
