@@ -323,6 +323,7 @@ void Autopilot::advance(const Self& self, const std::vector<Body>& bodies, Plan 
     };
     if (ahead >= 0) follow(ahead);
     const int first = st.t + 1;
+    const bool spacingPositive = self.spacing > 0;
     // The finger changes only on the plan's flip and back frames.
     bool want = plan.down(self.fingerDown, first);
     // The overtake counter and the front search each run on every second frame.
@@ -357,8 +358,11 @@ void Autopilot::advance(const Self& self, const std::vector<Body>& bodies, Plan 
         // followed here for the vehicle the speed follows (the others are counted at the end).
         if (countNow && ahead >= 0 && !aPassed && aSame) {
             const float twoBack = t >= 2 ? wayAlong[t - 2] : -self.speed * self.maxspeed;
-            if (floorAbove((self.count + twoBack) / self.spacing,
-                           (aCount + aSpeed * (now - 1)) / self.spacing)) {
+            const float mine = self.count + twoBack, its = aCount + aSpeed * (now - 1);
+            // Dividing by a positive spacing keeps the order, and so does the floor: a player
+            // not beyond the vehicle's count cannot head for a later point.
+            if (!(spacingPositive && mine <= its) &&
+                floorAbove(mine / self.spacing, its / self.spacing)) {
                 passed[static_cast<size_t>(ahead)] = 1;
                 aPassed = true;
                 ++st.passes;

@@ -242,6 +242,10 @@ TEST(Autopilot, LookAheadFollowsTheRulesFrameByFrame) {
     level.self.speed = 0.5f;
     level.bodies = {Road::body(125, 5.2f, 0.25f, 2.3f), Road::body(50, 5.2f, 1.0f, 2.3f),
                     Road::body(400, 0, -1.6f, 2.3f)};
+    // One slower vehicle ahead and nothing else within reach: the player passes it while
+    // holding, it stays the one followed, and once it is counted lifting keeps the speed.
+    Road alone;
+    alone.bodies = {Road::body(30, 5.2f, 0.6f, 2.3f), Road::body(300, 0, -1.6f, 2.3f)};
     struct Case {
         const char* what;
         const Road* road;
@@ -258,8 +262,15 @@ TEST(Autopilot, LookAheadFollowsTheRulesFrameByFrame) {
         {"following one that pulls out", &traffic, false, 6, 6, 0, 1},
         {"following none yet", &traffic, true, -1, -1, 0, 0},
         {"two vehicles equally near", &level, false, -1, -1, 1, 0},
+        {"passing the only vehicle ahead", &alone, false, 0, -1, 0, 1},
     };
-    const Plan plans[] = {{0, 0}, {1, 0}, {1, 2}, {1, 13}, {1, 81}, {1, 111}, {30, 0}, {20, 60}};
+    std::vector<Plan> plans = {{0, 0},  {1, 0},   {1, 2},  {1, 13},
+                               {1, 81}, {1, 111}, {30, 0}, {20, 60}};
+    // Lifting (or pressing, when held) on every few frames around the passes.
+    for (int k = 16; k <= 64; k += 4) {
+        plans.push_back({1, k});
+        plans.push_back({k, 0});
+    }
     int ties = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,13 +303,14 @@ TEST(Autopilot, LookAheadFollowsTheRulesFrameByFrame) {
 
     // The point counts run through zero while the player passes the vehicles (a count just
     // below zero is in the point before it, not in point zero).
-    for (int shift = 0; shift <= 300; shift += 6) {
-        Road road;
+    for (int shift = 0; shift <= 300; shift += 5) {
+        const bool one = shift % 2 == 1;
+        Road road = one ? alone : traffic;
         road.self.count = static_cast<float>(-shift);
         for (Body& b : road.bodies) b.count = b.s - static_cast<float>(shift);
-        road.bodies[3].followed = true;
+        road.bodies[one ? 0 : 3].followed = true;
         Autopilot pilot;
-        for (const Plan& plan : plans) {
+        for (const Plan& plan : {plans[0], plans[4], plans[6], plans[10], plans[11]}) {
             Autopilot::Track track;
             const Autopilot::Outcome o = pilot.play(road.self, road.bodies, plan, &track);
             const PlainLookAhead plain = playPlainly(pilot, road.self, road.bodies, plan);
