@@ -220,6 +220,7 @@ void GameController::OvertakePass() {
         for (auto* v :
              {&passX_, &passY_, &passZ_, &scanDistance_, &scanAheadOfBody_, &scanAheadOfOwn_})
             v->resize(static_cast<size_t>(n));
+        passSame_.resize(static_cast<size_t>(n));
     }
     const auto placeAt = [&](int i, engine::Vector3 p) {
         const auto k = static_cast<size_t>(i);
@@ -230,6 +231,7 @@ void GameController::OvertakePass() {
             passX_[k] = p.x;
             passY_[k] = p.y;
             passZ_[k] = p.z;
+            passSame_[k] = _vehicles[k]->IsInPlayerDirection;
         }
     };
     for (int i = 0; i < n; ++i)
@@ -314,12 +316,31 @@ void GameController::OvertakePass() {
                      engine::Vector3::dot(r, ownForward));
             });
         } else {
-            // The offsets to every vehicle first, then the picks in index order.
+            // The offsets to every vehicle first, then the picks in index order: a pick made
+            // earlier in the scan has the lower index, so only a strictly closer one replaces it.
             offsetsFrom(n, passX_.data(), passY_.data(), passZ_.data(), vp, bodyForward, ownForward,
                         scanDistance_.data(), scanAheadOfBody_.data(), scanAheadOfOwn_.data());
+            const char* const same = passSame_.data();
+            const float* const dist = scanDistance_.data();
+            const float* const aheadOfBody = scanAheadOfBody_.data();
+            const float* const aheadOfOwn = scanAheadOfOwn_.data();
             for (int i = 0; i < n; ++i) {
-                const auto k = static_cast<size_t>(i);
-                meet(i, scanDistance_[k], scanAheadOfBody_[k], scanAheadOfOwn_[k]);
+                if (i == id) continue;
+                const float d = dist[i];
+                if (same[i]) {
+                    if (d < 3600) {
+                        if (aheadOfBody[i] > 0 && d < frontBest) {
+                            frontIdx = i;
+                            frontBest = d;
+                        }
+                        if (d < nearBest) {
+                            nearIdx = i;
+                            nearBest = d;
+                        }
+                    }
+                } else if (aheadOfOwn[i] > 0 && d < oncomingBest) {
+                    oncomingBest = d;
+                }
             }
         }
         if (frontIdx >= 0) v->oppositevehicle = _vehicles[static_cast<size_t>(frontIdx)];

@@ -90,6 +90,8 @@ class GameController : public engine::Behaviour {
     // neighbours are searched (squared length, dot products with its body's and own forward).
     std::vector<float> passX_, passY_, passZ_;
     std::vector<float> scanDistance_, scanAheadOfBody_, scanAheadOfOwn_;
+    // Without the grid: whether each vehicle drives the player's way (read with its position).
+    std::vector<char> passSame_;
     void OvertakePass();
     void FrontVehicleSearch();
     void NormalLevelStep();
