@@ -202,6 +202,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     ws.width = o.width;
     ws.height = o.height;
     ws.vsync = o.vsync;
+    ws.texts = GameContent::defaultFolder();
     // The road and ground pictures are made while the window opens and the game is built.
     auto surfaces = std::async(std::launch::async, render::SurfaceImages::make);
     if (!window.open(ws, error)) return false;
@@ -467,6 +468,7 @@ ScreenshotResult takeScreenshot(const WindowOptions& o) {
     ws.visible = false;
     ws.vsync = false;
     ws.samples = 0;
+    ws.texts = GameContent::defaultFolder();
     if (!window.open(ws, result.error)) return result;
     result.context = true;
     result.glRenderer = window.glRenderer();

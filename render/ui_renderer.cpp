@@ -10,12 +10,15 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/runtime.hpp"
 #include "engine/ui.hpp"
 #include "render/devanagari.hpp"
+#include "render/glyph_set.hpp"
 #include "render/imgui_colors.hpp"
 #include "render/sprites.hpp"
 #include "render/textures.hpp"
@@ -36,6 +39,7 @@ constexpr const char* kDevanagariBoldFont =
 // Pixel sizes baked into the atlas; a text uses the nearest one at or above its size and
 // scales it down, which keeps edges crisp.
 constexpr std::array<float, 5> kFontSizes{16, 24, 36, 54, 80};
+constexpr float kFirstTitleSize = 54;
 
 struct Fonts {
     std::array<ImFont*, kFontSizes.size()> regular{};
@@ -52,6 +56,15 @@ bool fontsInAtlas() {
     return std::find(fonts.begin(), fonts.end(), probe) != fonts.end();
 }
 bool gFontsUsable = false;  // checked once per draw
+
+// Glyph range lists made at run time. An atlas reads its fonts' lists when it is built, after
+// addFonts() returns, so they stay for the process; equal lists are kept once.
+const ImWchar* keptRanges(std::vector<ImWchar> list) {
+    static std::mutex mutex;
+    static std::set<std::vector<ImWchar>> kept;
+    std::lock_guard lock(mutex);
+    return kept.insert(std::move(list)).first->data();
+}
 
 ImFont* pickFont(float px, bool bold) {
     if (!gFontsUsable) return ImGui::GetFont();
@@ -319,7 +332,7 @@ void UiRenderer::loadFonts() {
     addFonts(*ImGui::GetIO().Fonts);
 }
 
-void UiRenderer::addFonts(ImFontAtlas& atlas) {
+void UiRenderer::addFonts(ImFontAtlas& atlas, const GlyphSet* texts) {
     gFonts = Fonts{};
     if (atlas.Fonts.empty()) atlas.AddFontDefault();  // the inspector keeps its own font
     // The texture is as tall as the glyphs need, not the next power of two (2048x1442 instead
@@ -331,6 +344,37 @@ void UiRenderer::addFonts(ImFontAtlas& atlas) {
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190,
                                      0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
     static const ImWchar devanagari[] = {0x0900, 0x097F, 0x200C, 0x200D, 0};
+    // With the game's texts given, the atlas bakes less. The two title sizes hold three
+    // quarters of its texels, and only the game's own texts are drawn that large: they get
+    // printable ASCII (numbers and names) and the other characters those texts use. The
+    // smaller sizes keep all of Latin-1 and Devanagari for texts from elsewhere (names), and
+    // the signs past them only when a text has them, which also keeps each font's lookup
+    // table short.
+    const ImWchar* smallRanges = ranges;
+    const ImWchar* titleRanges = ranges;
+    const ImWchar* smallDevanagari = devanagari;
+    const ImWchar* titleDevanagari = devanagari;
+    if (texts) {
+        static const ImWchar latin1[] = {0x00A0, 0x00FF, 0};
+        static const ImWchar signs[] = {0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190, 0x2193,
+                                        0x2605, 0x2606, 0x2713, 0x2714, 0};
+        const std::vector<ImWchar> usedSigns = texts->within(signs);
+        std::vector<ImWchar> small{0x0020, 0x00FF};
+        small.insert(small.end(), usedSigns.begin(), usedSigns.end());
+        smallRanges = keptRanges(std::move(small));
+        std::vector<ImWchar> title{0x0020, 0x007E};
+        const std::vector<ImWchar> usedLatin1 = texts->within(latin1);
+        title.insert(title.end(), usedLatin1.begin(), usedLatin1.end() - 1);
+        title.insert(title.end(), usedSigns.begin(), usedSigns.end());
+        titleRanges = keptRanges(std::move(title));
+        titleDevanagari = keptRanges(texts->within(devanagari));
+        // The joiners (U+200C, U+200D) are signs too: they would make each table 3.4x longer.
+        static const ImWchar joiners[] = {0x200C, 0x200D, 0};
+        std::vector<ImWchar> hindi{0x0900, 0x097F};
+        const std::vector<ImWchar> usedJoiners = texts->within(joiners);
+        hindi.insert(hindi.end(), usedJoiners.begin(), usedJoiners.end());
+        smallDevanagari = keptRanges(std::move(hindi));
+    }
     auto load = [&](const char* path, const char* fallback, auto& set) {
         if (!std::filesystem::exists(path)) {
             spdlog::warn("ui font '{}' is missing; texts use the built-in font", path);
@@ -339,15 +383,18 @@ void UiRenderer::addFonts(ImFontAtlas& atlas) {
         const bool merge = std::filesystem::exists(fallback);
         if (!merge) spdlog::warn("ui font '{}' is missing; Hindi texts will not show", fallback);
         for (size_t i = 0; i < kFontSizes.size(); ++i) {
+            const bool title = kFontSizes[i] >= kFirstTitleSize;
             ImFontConfig cfg;
             cfg.OversampleH = kFontSizes[i] >= 36 ? 1 : 2;
             cfg.OversampleV = 1;
             cfg.PixelSnapH = true;
-            set[i] = atlas.AddFontFromFileTTF(path, kFontSizes[i], &cfg, ranges);
-            if (set[i] && merge) {
+            set[i] = atlas.AddFontFromFileTTF(path, kFontSizes[i], &cfg,
+                                              title ? titleRanges : smallRanges);
+            const ImWchar* hindi = title ? titleDevanagari : smallDevanagari;
+            if (set[i] && merge && hindi[0] != 0) {
                 ImFontConfig more = cfg;
                 more.MergeMode = true;
-                atlas.AddFontFromFileTTF(fallback, kFontSizes[i], &more, devanagari);
+                atlas.AddFontFromFileTTF(fallback, kFontSizes[i], &more, hindi);
             }
         }
     };

@@ -13,6 +13,8 @@ struct ImFontAtlas;
 
 namespace render {
 
+class GlyphSet;
+
 class UiRenderer {
   public:
     // Adds the UI fonts to ImGui's font atlas. Call once after ImGui::CreateContext() and
@@ -20,8 +22,10 @@ class UiRenderer {
     static void loadFonts();
     // Adds the UI fonts to an atlas of no ImGui context yet (one that a context is then made
     // with); no other ImGui call may run meanwhile, so a window can have it built on another
-    // thread while it opens.
-    static void addFonts(ImFontAtlas& atlas);
+    // thread while it opens. With the game's texts given, the largest sizes bake printable
+    // ASCII and the other characters of those texts only, and the signs past Latin-1 are
+    // baked only when those texts have them (see GlyphSet).
+    static void addFonts(ImFontAtlas& atlas, const GlyphSet* texts = nullptr);
     // Projects a world point to window pixels; false when it is behind the camera.
     using Project = std::function<bool(engine::Vector3 world, engine::Vector2& pixels)>;
     // Draws the UI for a window of width x height pixels into `list` (normally ImGui's

@@ -22,6 +22,7 @@
 #include <cstring>
 #endif
 
+#include "render/glyph_set.hpp"
 #include "render/ui_renderer.hpp"
 
 namespace render {
@@ -64,8 +65,10 @@ bool Window::open(const WindowSettings& s, std::string& error) {
     close();
     // The fonts are rasterised on another thread while SDL opens the window and its context.
     fonts_ = std::make_unique<ImFontAtlas>();
-    std::future<void> fontsBuilt = std::async(std::launch::async, [atlas = fonts_.get()] {
-        UiRenderer::addFonts(*atlas);
+    std::future<void> fontsBuilt = std::async(std::launch::async, [atlas = fonts_.get(), &s] {
+        GlyphSet texts;
+        const bool read = !s.texts.empty() && texts.addFolder(s.texts);
+        UiRenderer::addFonts(*atlas, read ? &texts : nullptr);
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         atlas->GetTexDataAsAlpha8(&pixels, &width, &height);

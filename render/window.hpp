@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ struct WindowSettings {
     bool vsync = true;
     int samples = 0;  // multisampling of the window's framebuffer (0 off; slow on llvmpipe)
     std::string title = "Lane Rush";
+    // The folder of the game's texts: when set, the UI fonts' largest sizes bake only the
+    // characters those texts use (see UiRenderer::addFonts).
+    std::filesystem::path texts;
 };
 
 class Window {

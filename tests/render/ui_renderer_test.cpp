@@ -13,6 +13,7 @@
 
 #include "engine/runtime.hpp"
 #include "engine/ui.hpp"
+#include "render/glyph_set.hpp"
 #include "tests/render/ui_gl_context.hpp"
 
 namespace {
@@ -37,23 +38,67 @@ std::set<unsigned> textCharacters() {
     return out;
 }
 
+// The fonts as the window builds them (the title sizes narrowed to the game's texts) and
+// with the whole ranges at every size.
 TEST(UiFontsTest, EveryCharacterOfTheGameTextsHasAGlyphInEachUiFont) {
-    ImFontAtlas atlas;
-    render::UiRenderer::addFonts(atlas);
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
     const std::set<unsigned> characters = textCharacters();
     ASSERT_TRUE(characters.count(0x0915)) << "no Hindi text read under " << LANERUSH_ASSET_DIR;
-    ASSERT_GT(atlas.Fonts.Size, 1) << "the UI fonts did not load";
-    for (int f = 1; f < atlas.Fonts.Size; ++f) {
-        const ImFont* font = atlas.Fonts[f];
-        std::string missing;
-        for (unsigned c : characters)
-            if (!font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
-                missing += " U+" + (std::stringstream() << std::hex << c).str();
-        EXPECT_TRUE(missing.empty())
-            << "font " << f << " (" << font->FontSize << " px) lacks" << missing;
+    render::GlyphSet shipped;
+    ASSERT_TRUE(shipped.addFolder(LANERUSH_ASSET_DIR));
+    for (const render::GlyphSet* texts : {static_cast<render::GlyphSet*>(nullptr), &shipped}) {
+        SCOPED_TRACE(texts ? "title sizes narrowed" : "whole ranges");
+        ImFontAtlas atlas;
+        render::UiRenderer::addFonts(atlas, texts);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+        ASSERT_GT(atlas.Fonts.Size, 1) << "the UI fonts did not load";
+        for (int f = 1; f < atlas.Fonts.Size; ++f) {
+            const ImFont* font = atlas.Fonts[f];
+            std::string missing;
+            for (unsigned c : characters)
+                if (!font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+                    missing += " U+" + (std::stringstream() << std::hex << c).str();
+            EXPECT_TRUE(missing.empty())
+                << "font " << f << " (" << font->FontSize << " px) lacks" << missing;
+        }
+    }
+}
+
+// The title sizes leave out what no text uses, so the atlas is smaller; the smaller sizes keep
+// Latin-1 and Devanagari for texts from elsewhere (names), every size keeps printable ASCII,
+// and no size bakes a sign no text has.
+TEST(UiFontsTest, TitleSizesBakeOnlyTheCharactersOfTheGivenTexts) {
+    render::GlyphSet texts;
+    texts.addUtf8("\xC3\xA9t\xC3\xA9 \xE0\xA4\x95");  // "été क"
+    ImFontAtlas whole, narrowed;
+    render::UiRenderer::addFonts(whole);
+    render::UiRenderer::addFonts(narrowed, &texts);
+    unsigned char* pixels = nullptr;
+    int wholeW = 0, wholeH = 0, narrowW = 0, narrowH = 0;
+    whole.GetTexDataAsAlpha8(&pixels, &wholeW, &wholeH);
+    narrowed.GetTexDataAsAlpha8(&pixels, &narrowW, &narrowH);
+    ASSERT_EQ(narrowed.Fonts.Size, whole.Fonts.Size);
+    ASSERT_GT(narrowed.Fonts.Size, 1) << "the UI fonts did not load";
+    EXPECT_LT(narrowW * narrowH, wholeW * wholeH * 3 / 4);
+    for (int f = 1; f < narrowed.Fonts.Size; ++f) {
+        const ImFont* font = narrowed.Fonts[f];
+        const bool title = font->FontSize >= 54;
+        SCOPED_TRACE(font->FontSize);
+        for (ImWchar c : {ImWchar{'Q'}, ImWchar{'~'}, ImWchar{0xE9}, ImWchar{0x0915}})
+            EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
+        for (ImWchar c : {ImWchar{0xF8}, ImWchar{0x0916}})
+            EXPECT_EQ(font->FindGlyphNoFallback(c) != nullptr, !title) << "U+" << std::hex << c;
+        for (ImWchar c : {ImWchar{0x2713}, ImWchar{0x200D}}) {
+            EXPECT_EQ(font->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
+            EXPECT_NE(whole.Fonts[f]->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
+        }
+        // A glyph keeps its shape and place in the line whichever set baked it.
+        const ImFontGlyph* a = font->FindGlyphNoFallback(0xE9);
+        const ImFontGlyph* b = whole.Fonts[f]->FindGlyphNoFallback(0xE9);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->AdvanceX, b->AdvanceX);
+        EXPECT_FLOAT_EQ((a->U1 - a->U0) * narrowW, (b->U1 - b->U0) * wholeW);
     }
 }
 
