@@ -1686,6 +1686,11 @@ unsigned int SceneRenderer::thumbnail(const std::string& key, const std::string&
     if (blend) glEnable(GL_BLEND);
     if (!depth) glDisable(GL_DEPTH_TEST);
     if (scissor) glEnable(GL_SCISSOR_TEST);
+    // A thumbnail is drawn once: its depth buffer (as large as its picture) and framebuffer
+    // go at once, and the texture stays.
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteRenderbuffers(1, &t.depth);
+    t.fbo = t.depth = 0;
     r.thumbs[key] = t;
     return t.texture;
 }
