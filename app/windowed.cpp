@@ -50,6 +50,11 @@ constexpr int kMaxStepsPerFrame = 5;
 // this many steps ahead of the wall clock.
 constexpr int kLoadingLead = 8;
 
+// Blocks this large or larger get pages of their own (see runWindowed): the first while the
+// game starts, the second once its first frames are over.
+constexpr int kStartMmapThreshold = 32 * 1024;
+constexpr int kFrameMmapThreshold = 128 * 1024;
+
 render::UiRenderer::Project projector(const render::SceneRenderer& r) {
     return [&r](engine::Vector3 world, engine::Vector2& px) { return r.project(world, px); };
 }
@@ -187,12 +192,14 @@ struct StartedGame {
 }  // namespace
 
 bool runWindowed(const WindowOptions& o, std::string& error) {
-    // Fixed thresholds: blocks of 128 KiB and more (meshes built for upload, decoded pictures,
-    // the driver's buffers) get pages of their own, which go back to the system when freed. By
-    // default the threshold rises to the largest block freed so far, later big blocks land in
-    // the heap, and the holes they leave stay resident. Up to 4 MiB free at the heap's top is
+    // Fixed thresholds: blocks of kFrameMmapThreshold and more (meshes built for upload, decoded
+    // pictures, the driver's buffers) get pages of their own, which go back to the system when
+    // freed. By default the threshold rises to the largest block freed so far, later big blocks
+    // land in the heap, and the holes they leave stay resident. Until the first frames are over
+    // the threshold is lower still, so start-up's many mid-sized temporaries leave no holes
+    // either (about 2 MiB less resident at the menu). Up to 4 MiB free at the heap's top is
     // kept, so a frame's temporaries do not move the heap's end every frame.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, kStartMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     // Waited for on every way out (a future of std::async waits when it goes).
     std::future<void> storeOpened;
@@ -392,7 +399,12 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             drawnGame = true;
             // The first frames compile the driver's shader variants and upload the scene; what
             // they freed inside the heap goes back once they are over.
-            if (++gameFrames == 120) malloc_trim(0);
+            if (++gameFrames == 120) {
+                malloc_trim(0);
+                // A frame's own temporaries of that size stay in the heap, instead of mapping
+                // and unmapping pages several times a frame.
+                mallopt(M_MMAP_THRESHOLD, kFrameMmapThreshold);
+            }
             // Between the last two steps' poses; a step that is due is drawn as the last one.
             const float alpha = static_cast<float>(std::min(accumulator, fixed) / fixed);
             renderer.draw(w, h, &session->history(), alpha,
