@@ -88,6 +88,30 @@ std::uint64_t hashBytes(std::uint64_t h, const void* data, size_t n) {
     return h;
 }
 
+// A vertex's corner, texture place and colour (20 bytes) in one 64-bit word.
+std::uint64_t hashVertex(const ImDrawVert& v) {
+    static_assert(sizeof(ImDrawVert) == 20);
+    std::uint64_t a = 0, b = 0;
+    std::uint32_t c = 0;
+    std::memcpy(&a, &v, 8);
+    std::memcpy(&b, reinterpret_cast<const char*>(&v) + 8, 8);
+    std::memcpy(&c, reinterpret_cast<const char*>(&v) + 16, 4);
+    std::uint64_t h = (a ^ 0x9e3779b97f4a7c15ull) * 0xff51afd7ed558ccdull;
+    h = (h ^ (h >> 29) ^ b) * 0xc4ceb9fe1a85ec53ull;
+    h = (h ^ (h >> 32) ^ c) * 0xff51afd7ed558ccdull;
+    return h ^ (h >> 29);
+}
+
+// floor() and ceil() of a float inside int's range, without the library calls.
+int floorToInt(float x) {
+    const int i = static_cast<int>(x);
+    return i - (static_cast<float>(i) > x);
+}
+int ceilToInt(float x) {
+    const int i = static_cast<int>(x);
+    return i + (static_cast<float>(i) < x);
+}
+
 // Joins the marked tiles of a grid into rects: runs along each row, and runs that repeat on
 // the next row grow downwards.
 std::vector<PixelRect> tileRects(const std::vector<char>& marked, int cols, int rows, int tile,
@@ -149,8 +173,11 @@ struct UiLayer::Impl {
     GLuint fbo = 0, texture = 0;
     int width = 0, height = 0, cols = 0, rows = 0;
     std::vector<std::uint64_t> hashes, lastHashes;
+    // The cells of kCell pixels that something lies over: what is blended over the view.
+    int cellCols = 0, cellRows = 0;
     std::vector<char> covered;
-    bool valid = false;  // lastHashes describe what the texture holds
+    std::vector<std::uint64_t> vertexHashes;  // of the list's vertices
+    bool valid = false;                       // lastHashes describe what the texture holds
     UiLayerStats stats;
 
     // The frame's triangles, and the commands they came from.
@@ -165,6 +192,8 @@ struct UiLayer::Impl {
         height = h;
         cols = (w + kTile - 1) / kTile;
         rows = (h + kTile - 1) / kTile;
+        cellCols = (w + kCell - 1) / kCell;
+        cellRows = (h + kCell - 1) / kCell;
         if (!texture) glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -180,26 +209,30 @@ struct UiLayer::Impl {
         valid = false;
     }
 
-    // The frame's triangles, their boxes in pixels and each tile's hash of what lies over it.
+    // The frame's triangles, their boxes in pixels, each tile's hash of what lies over it and
+    // the cells they reach into.
     void collect(float scaleX, float scaleY) {
         const size_t tiles = static_cast<size_t>(cols) * static_cast<size_t>(rows);
         hashes.assign(tiles, 0x84222325cbf29ce4ull);
-        covered.assign(tiles, 0);
+        covered.assign(static_cast<size_t>(cellCols) * static_cast<size_t>(cellRows), 0);
         triangles.clear();
         // As many as the list can hold, so the array does not double past them.
         triangles.reserve(static_cast<size_t>(list.IdxBuffer.Size) / 3);
         clips.clear();
         textures.clear();
         vertexOffsets.clear();
-        const PixelRect screen{0, 0, width, height};
         const ImDrawVert* verts = list.VtxBuffer.Data;
+        // Each vertex is hashed once, however many triangles share it.
+        vertexHashes.resize(static_cast<size_t>(list.VtxBuffer.Size));
+        for (int i = 0; i < list.VtxBuffer.Size; ++i)
+            vertexHashes[static_cast<size_t>(i)] = hashVertex(verts[i]);
+        const PixelRect screen{0, 0, width, height};
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-            const PixelRect clip = PixelRect{static_cast<int>(std::floor(cmd.ClipRect.x * scaleX)),
-                                             static_cast<int>(std::floor(cmd.ClipRect.y * scaleY)),
-                                             static_cast<int>(std::ceil(cmd.ClipRect.z * scaleX)),
-                                             static_cast<int>(std::ceil(cmd.ClipRect.w * scaleY))}
-                                       .cut(screen);
+            const PixelRect clip =
+                PixelRect{floorToInt(cmd.ClipRect.x * scaleX), floorToInt(cmd.ClipRect.y * scaleY),
+                          ceilToInt(cmd.ClipRect.z * scaleX), ceilToInt(cmd.ClipRect.w * scaleY)}
+                    .cut(screen);
             if (clip.empty()) continue;
             const auto command = static_cast<std::uint32_t>(clips.size());
             clips.push_back(clip);
@@ -207,35 +240,41 @@ struct UiLayer::Impl {
             vertexOffsets.push_back(cmd.VtxOffset);
             std::uint64_t key = mix(0, reinterpret_cast<std::uintptr_t>(cmd.TextureId));
             key = hashBytes(key, &cmd.ClipRect, sizeof cmd.ClipRect);
+            const ImDrawVert* cv = verts + cmd.VtxOffset;
+            const std::uint64_t* ch = vertexHashes.data() + cmd.VtxOffset;
+            const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
             for (unsigned e = 0; e + 2 < cmd.ElemCount; e += 3) {
-                std::uint64_t h = key;
-                float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
-                const auto first = static_cast<std::uint32_t>(cmd.IdxOffset + e);
-                for (unsigned k = 0; k < 3; ++k) {
-                    const ImDrawVert& v = verts[cmd.VtxOffset + list.IdxBuffer[first + k]];
-                    h = hashBytes(h, &v, sizeof v);
-                    lx = std::min(lx, v.pos.x);
-                    hx = std::max(hx, v.pos.x);
-                    ly = std::min(ly, v.pos.y);
-                    hy = std::max(hy, v.pos.y);
-                }
-                // One pixel more on each side: edges that round outwards and AA fringes.
-                const PixelRect box = PixelRect{static_cast<int>(std::floor(lx * scaleX)) - 1,
-                                                static_cast<int>(std::floor(ly * scaleY)) - 1,
-                                                static_cast<int>(std::ceil(hx * scaleX)) + 1,
-                                                static_cast<int>(std::ceil(hy * scaleY)) + 1}
-                                          .cut(clip);
+                const ImDrawVert &a = cv[idx[e]], &b = cv[idx[e + 1]], &c = cv[idx[e + 2]];
+                const float lx = std::min({a.pos.x, b.pos.x, c.pos.x});
+                const float hx = std::max({a.pos.x, b.pos.x, c.pos.x});
+                const float ly = std::min({a.pos.y, b.pos.y, c.pos.y});
+                const float hy = std::max({a.pos.y, b.pos.y, c.pos.y});
+                // One pixel more on each side: edges that round outwards and AA fringes. A
+                // box off the screen is cut to nothing before its corners become ints.
+                if (!(hx * scaleX > -1 && lx * scaleX < static_cast<float>(width) + 1 &&
+                      hy * scaleY > -1 && ly * scaleY < static_cast<float>(height) + 1))
+                    continue;
+                const PixelRect box =
+                    PixelRect{floorToInt(lx * scaleX) - 1, floorToInt(ly * scaleY) - 1,
+                              ceilToInt(hx * scaleX) + 1, ceilToInt(hy * scaleY) + 1}
+                        .cut(clip);
                 if (box.empty()) continue;
-                triangles.push_back({static_cast<std::uint16_t>(box.x0),
-                                     static_cast<std::uint16_t>(box.y0),
-                                     static_cast<std::uint16_t>(box.x1),
-                                     static_cast<std::uint16_t>(box.y1), first, command});
+                const std::uint64_t h =
+                    mix(mix(mix(key, ch[idx[e]]), ch[idx[e + 1]]), ch[idx[e + 2]]);
+                triangles.push_back(
+                    {static_cast<std::uint16_t>(box.x0), static_cast<std::uint16_t>(box.y0),
+                     static_cast<std::uint16_t>(box.x1), static_cast<std::uint16_t>(box.y1),
+                     static_cast<std::uint32_t>(cmd.IdxOffset + e), command});
                 for (int r = box.y0 / kTile; r <= (box.y1 - 1) / kTile; ++r)
-                    for (int c = box.x0 / kTile; c <= (box.x1 - 1) / kTile; ++c) {
-                        const size_t t = static_cast<size_t>(r * cols + c);
-                        hashes[t] = mix(hashes[t], h);
-                        covered[t] = 1;
+                    for (int t = box.x0 / kTile; t <= (box.x1 - 1) / kTile; ++t) {
+                        std::uint64_t& th = hashes[static_cast<size_t>(r * cols + t)];
+                        th = mix(th, h);
                     }
+                const int c0 = box.x0 / kCell, c1 = (box.x1 - 1) / kCell;
+                for (int r = box.y0 / kCell; r <= (box.y1 - 1) / kCell; ++r) {
+                    char* row = covered.data() + static_cast<size_t>(r * cellCols);
+                    for (int c = c0; c <= c1; ++c) row[c] = 1;
+                }
             }
         }
     }
@@ -308,7 +347,7 @@ struct UiLayer::Impl {
         }
     }
 
-    // Blends the tiles that hold anything over the bound framebuffer.
+    // Blends the cells that something lies over onto the bound framebuffer.
     void composite(const std::vector<PixelRect>& rects, int originX, int originY) {
         std::vector<float> quads;
         quads.reserve(rects.size() * 24);
@@ -438,9 +477,10 @@ void UiLayer::present(int width, int height) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    r.stats.shown = static_cast<int>(std::count(r.covered.begin(), r.covered.end(), 1));
-    r.composite(tileRects(r.covered, r.cols, r.rows, kTile, width, height), viewport[0],
-                viewport[1]);
+    const std::vector<PixelRect> shown =
+        tileRects(r.covered, r.cellCols, r.cellRows, kCell, width, height);
+    for (const PixelRect& s : shown) r.stats.shown += (s.x1 - s.x0) * (s.y1 - s.y0);
+    r.composite(shown, viewport[0], viewport[1]);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);

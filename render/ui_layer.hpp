@@ -1,8 +1,8 @@
 // The screen UI kept in a texture of its own, cut into square tiles. Each frame the UI is
 // recorded into a draw list as before; a tile is drawn again only when the triangles over it
 // (their corners, colours, textures and clip rects, in order) differ from the last frame's,
-// and the tiles that hold anything are blended over the 3D view. A still page costs one blend
-// of its tiles; a pulsing button redraws the tiles under that button.
+// and the smaller cells that something lies over are blended over the 3D view. A still page
+// costs one blend of its cells; a pulsing button redraws the tiles under that button.
 //
 // The layer holds colours multiplied by their coverage, so blending it over the view gives the
 // picture that drawing the shapes straight onto the view gives (to the rounding of 8 bits).
@@ -17,12 +17,15 @@ namespace render {
 struct UiLayerStats {
     int tiles = 0;    // tiles of the layer
     int redrawn = 0;  // tiles drawn again this frame
-    int shown = 0;    // tiles blended over the view
+    int shown = 0;    // pixels blended over the view
 };
 
 class UiLayer {
   public:
     static constexpr int kTile = 32;  // pixels
+    // What lies over the view is blended in cells of this many pixels: finer than the tiles,
+    // so that thin slanted shapes (speed lines) leave most of the tiles they cross alone.
+    static constexpr int kCell = 8;
 
     // Needs a current OpenGL 3.3 context and an ImGui context with its fonts uploaded.
     UiLayer();

@@ -80,7 +80,7 @@ TEST(UiLayer, SamePictureAsDrawnStraightAndOnlyChangedTilesRedrawn) {
         EXPECT_GE(layer.stats().redrawn, f.minRedrawn);
         EXPECT_LE(layer.stats().redrawn, f.maxRedrawn);
         EXPECT_GT(layer.stats().shown, 0);
-        EXPECT_LT(layer.stats().shown, tiles);
+        EXPECT_LT(layer.stats().shown, 1280 * 720);
     }
     gl.saveIfAsked("ui_layer.png");
 
@@ -88,6 +88,32 @@ TEST(UiLayer, SamePictureAsDrawnStraightAndOnlyChangedTilesRedrawn) {
     layer.invalidate();
     gl.renderLayered(layer, [&](ImDrawList* dl) { Page{}.draw(dl); });
     EXPECT_EQ(layer.stats().redrawn, tiles);
+}
+
+// Thin slanted lines at odd places, as the speed lines along the screen's sides are drawn:
+// every pixel of them reaches the view, while most of each tile they cross is not blended.
+TEST(UiLayer, ThinSlantedShapesBlendLittleMoreThanThemselves) {
+    UiGlContext gl(320, 240);
+    SKIP_WITHOUT_GL(gl);
+    render::UiLayer layer;
+    auto lines = [](ImDrawList* dl) {
+        const ImVec2 quads[][4] = {
+            {{21.3f, 5}, {29.8f, 5}, {47.1f, 229}, {38.6f, 229}},
+            {{101, 17.5f}, {106, 17.5f}, {63.5f, 200.2f}, {58.5f, 200.2f}},
+            {{250.2f, 40}, {253.9f, 41}, {300.5f, 237.6f}, {296.8f, 236.6f}}};
+        const ImU32 colours[] = {IM_COL32(255, 255, 255, 97), IM_COL32(255, 255, 255, 15),
+                                 IM_COL32(255, 240, 200, 56)};
+        for (int i = 0; i < 3; ++i)
+            dl->AddQuadFilled(quads[i][0], quads[i][1], quads[i][2], quads[i][3], colours[i]);
+        dl->AddText(nullptr, 13, {181.5f, 113.25f}, IM_COL32(250, 250, 250, 255), "303 km/h");
+    };
+    gl.render(lines, 0x406080);
+    const std::vector<std::uint8_t> straight = gl.pixels();
+    gl.renderLayered(layer, lines, 0x406080);
+    EXPECT_LE(largestDifference(straight, gl.pixels()), 2);
+    // Whole tiles would blend 51712 pixels here, cells of 8 pixels 33152.
+    EXPECT_LT(layer.stats().shown, 40000);
+    EXPECT_GT(layer.stats().shown, 0);
 }
 
 TEST(UiLayer, AnEmptyFrameShowsNothingOverTheView) {
