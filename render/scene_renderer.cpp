@@ -163,7 +163,8 @@ void main() {
     vec3 base = vColor;
 #endif
 #if TEX_MODE == 1
-    base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale), -0.8).rgb;
+    // Sharpened by the road texture's own level-of-detail bias (see textureFrom()).
+    base *= texture(uTex, vec2(vUv.y, vUv.x * uTexScale)).rgb;
 #elif TEX_MODE == 2
     base *= texture(uTex, (uCamPos.xz - vToEye.xz) * uTexScale).rgb;
 #endif
@@ -320,8 +321,10 @@ GLuint program(const char* vs, const char* fs, const char* fsDefines = "") {
     return linkShaderProgram(vs, fs, fsDefines, "renderer");
 }
 
-// A mipmapped texture from its levels, largest first (see mipLevels).
-GLuint textureFrom(const std::vector<Image>& levels, bool repeat) {
+// A mipmapped texture from its levels, largest first (see mipLevels), its level of detail
+// shifted by `lodBias` (negative: sharper). The bias is the texture's rather than the shader's:
+// a bias added in the shader puts llvmpipe's sampling on a much slower path.
+GLuint textureFrom(const std::vector<Image>& levels, bool repeat, float lodBias = 0) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -334,6 +337,7 @@ GLuint textureFrom(const std::vector<Image>& levels, bool repeat) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (lodBias != 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, lodBias);
     if (kAnisotropy && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat maxAniso = 1;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
@@ -964,7 +968,8 @@ SceneRenderer::SceneRenderer(const SurfaceImages& surfaces) : impl_(std::make_un
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.skyEbo);
         glBindVertexArray(0);
     }
-    r.roadTexture = textureFrom(surfaces.road, false);
+    // The road's lane lines stay crisp further away.
+    r.roadTexture = textureFrom(surfaces.road, false, -0.8f);
     r.groundTexture[0] = textureFrom(surfaces.ground[0], true);
     r.groundTexture[1] = textureFrom(surfaces.ground[1], true);
     {
