@@ -201,6 +201,7 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
     // kept, so a frame's temporaries do not move the heap's end every frame.
     mallopt(M_MMAP_THRESHOLD, kStartMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    render::Window::declineSessionBusLaunch();
     // Waited for on every way out (a future of std::async waits when it goes).
     std::future<void> storeOpened;
     if (o.openStore) storeOpened = std::async(std::launch::async, o.openStore);
@@ -388,14 +389,6 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
         // A scene whose objects have not had their first frame is not drawn.
         const bool drawing = readiness.ready();
         if (drawing) {
-            if (!drawnGame) {
-                // Building the first scene leaves freed pages inside the heap; they go back to
-                // the system once instead of staying resident for the whole run. Every shader
-                // program is linked by now, so the driver's compiler lets go of its built-in
-                // function library too (about 6 MiB; a later compile would load it again).
-                glReleaseShaderCompiler();
-                malloc_trim(0);
-            }
             drawnGame = true;
             // The first frames compile the driver's shader variants and upload the scene; what
             // they freed inside the heap goes back once they are over.
@@ -444,6 +437,15 @@ bool runWindowed(const WindowOptions& o, std::string& error) {
             window.swap();
             // What no first frame of a scene draws is compiled once the first one is shown.
             if (gameFrames == 1) renderer.compileVariants(render::SceneRenderer::Variants::Effects);
+            if (gameFrames == 2) {
+                // Building the first scene leaves freed pages inside the heap; they go back to
+                // the system once instead of staying resident for the whole run. Every shader
+                // program is linked by now, so the driver's compiler lets go of its built-in
+                // function library too (about 6 MiB; a later compile would load it again).
+                // Both wait until the first frames are shown.
+                glReleaseShaderCompiler();
+                malloc_trim(0);
+            }
         }
         if (engine::Application::isQuitRequested()) break;
         if (!drawing && !readiness.ready()) {

@@ -55,6 +55,17 @@ void Window::useOffscreenDriverIfNoDisplay() {
     if (!hasDisplay() && !(driver && *driver)) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
+namespace {
+constexpr const char* kSessionBus = "DBUS_SESSION_BUS_ADDRESS";
+bool sessionBusDeclined = false;  // this process set kSessionBus, and takes it out again
+}  // namespace
+
+void Window::declineSessionBusLaunch() {
+    if (std::getenv(kSessionBus)) return;
+    setenv(kSessionBus, "disabled:", /*overwrite=*/1);
+    sessionBusDeclined = true;
+}
+
 Window::Window() = default;
 
 Window::~Window() {
@@ -73,7 +84,12 @@ bool Window::open(const WindowSettings& s, std::string& error) {
         int width = 0, height = 0;
         atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
     });
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (sessionBusDeclined) {
+        unsetenv(kSessionBus);
+        sessionBusDeclined = false;
+    }
+    if (!videoStarted) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
     }
@@ -115,6 +131,8 @@ bool Window::open(const WindowSettings& s, std::string& error) {
         spdlog::info("window: no vsync ({})", SDL_GetError());
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is not available";
+        // The font thread writes into the atlas close() frees.
+        fontsBuilt.wait();
         close();
         return false;
     }

@@ -42,6 +42,13 @@ class Window {
     }
     // Selects SDL's offscreen driver when there is no display and no driver was chosen.
     static void useOffscreenDriverIfNoDisplay();
+    // Where the environment names no D-Bus session bus, says that there is none while SDL
+    // starts for the next open(): otherwise the D-Bus library SDL starts with tries to launch a
+    // bus of its own (a fork and a search of PATH for a launcher) on the way to the window. SDL
+    // tries the bus once a process; open() takes the variable out again once SDL's video has
+    // started, so programs the game starts later get the environment as it was. Call it
+    // before any other thread runs.
+    static void declineSessionBusLaunch();
 
     // Creates the window, the GL context and ImGui (with the UI fonts). False with a reason.
     bool open(const WindowSettings& settings, std::string& error);
