@@ -1118,10 +1118,6 @@ float groundHalfSize(const FrameView& v) {
     return std::max(v.drawDistance * 1.2f, 200.0f);
 }
 
-// The opaque pass hands its draws to llvmpipe's raster threads in batches of about this many
-// triangles, so that they fill in the nearest models while this thread sets up the next ones.
-constexpr int kFlushTriangles = 2000;
-
 // A model to draw in the opaque pass.
 struct OpaqueDraw {
     const GpuMesh* mesh = nullptr;
@@ -1265,12 +1261,7 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
     // left-handed), anticlockwise under a mirroring scale.
     glEnable(GL_CULL_FACE);
     const MeshProgram* inUse = &plain;  // the plain program is in use
-    int flushedAt = stats.triangles;
     for (const OpaqueDraw& d : lists.models) {
-        if (stats.triangles - flushedAt >= kFlushTriangles) {
-            glFlush();
-            flushedAt = stats.triangles;
-        }
         const MeshProgram* program = d.mesh->fixedSlot ? &fixedProgram : &plain;
         if (program != inUse) {
             glUseProgram(program->id);
@@ -1342,8 +1333,6 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         }
     }
 
-    // The roads go to the raster threads while the coins and the ground are set up.
-    glFlush();
     drawCoins(v, lists, stats);
 
     // Ground: a wide square under the camera.
@@ -1356,7 +1345,6 @@ void SceneRenderer::Impl::drawOpaque(const FrameView& v, FrameLists& lists, floa
         g, Mat4::trs({v.camPos.x, kGroundY, v.camPos.z}, Quaternion::identity(), {half, 1, half}));
     setColors(g, Color::white(), Color::white());
     drawMesh(ground, nullptr, stats);
-    glFlush();  // and the ground while the sky is
 
     drawSky(v, stats);
 }
