@@ -341,40 +341,45 @@ void UiRenderer::addFonts(ImFontAtlas& atlas, const GlyphSet* texts) {
     // Each font's glyph lookup table runs to the highest code point it has, so the ranges stop
     // at what the game's texts use: Devanagari Extended (U+A8E0-U+A8FF, Vedic signs) made each
     // of the ten tables 4x longer (2.7 MB in all instead of 0.7 MB) for signs no text has.
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190,
-                                     0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
-    static const ImWchar devanagari[] = {0x0900, 0x097F, 0x200C, 0x200D, 0};
-    // With the game's texts given, the atlas bakes less. The two title sizes hold three
-    // quarters of its texels, and only the game's own texts are drawn that large: they get
-    // printable ASCII (numbers and names) and the other characters those texts use. The
-    // smaller sizes keep all of Latin-1 and Devanagari for texts from elsewhere (names), and
-    // the signs past them only when a text has them, which also keeps each font's lookup
-    // table short.
-    const ImWchar* smallRanges = ranges;
-    const ImWchar* titleRanges = ranges;
-    const ImWchar* smallDevanagari = devanagari;
-    const ImWchar* titleDevanagari = devanagari;
-    if (texts) {
-        static const ImWchar latin1[] = {0x00A0, 0x00FF, 0};
-        static const ImWchar signs[] = {0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190, 0x2193,
-                                        0x2605, 0x2606, 0x2713, 0x2714, 0};
-        const std::vector<ImWchar> usedSigns = texts->within(signs);
-        std::vector<ImWchar> small{0x0020, 0x00FF};
-        small.insert(small.end(), usedSigns.begin(), usedSigns.end());
-        smallRanges = keptRanges(std::move(small));
-        std::vector<ImWchar> title{0x0020, 0x007E};
-        const std::vector<ImWchar> usedLatin1 = texts->within(latin1);
-        title.insert(title.end(), usedLatin1.begin(), usedLatin1.end() - 1);
-        title.insert(title.end(), usedSigns.begin(), usedSigns.end());
-        titleRanges = keptRanges(std::move(title));
-        titleDevanagari = keptRanges(texts->within(devanagari));
-        // The joiners (U+200C, U+200D) are signs too: they would make each table 3.4x longer.
-        static const ImWchar joiners[] = {0x200C, 0x200D, 0};
-        std::vector<ImWchar> hindi{0x0900, 0x097F};
-        const std::vector<ImWchar> usedJoiners = texts->within(joiners);
-        hindi.insert(hindi.end(), usedJoiners.begin(), usedJoiners.end());
-        smallDevanagari = keptRanges(std::move(hindi));
-    }
+    // Each list is pairs of first and last, 0-terminated. Latin: up to the end of Latin-1, or
+    // printable ASCII and the letters past it; signs: dashes and quotes, currency, arrows, stars
+    // and ticks; Hindi: the Devanagari block, then the two joiners.
+    static const ImWchar latin[] = {0x0020, 0x00FF, 0};
+    static const ImWchar ascii[] = {0x0020, 0x007E, 0};
+    static const ImWchar latin1[] = {0x00A0, 0x00FF, 0};
+    static const ImWchar signs[] = {0x2010, 0x2027, 0x20A0, 0x20BF, 0x2190, 0x2193,
+                                    0x2605, 0x2606, 0x2713, 0x2714, 0};
+    static const ImWchar devanagari[] = {0x0900, 0x097F, 0};
+    static const ImWchar joiners[] = {0x200C, 0x200D, 0};
+    // Without the game's texts every size bakes all of them. With them the atlas bakes less.
+    // The two title sizes hold three quarters of its texels, and only the game's own texts are
+    // drawn that large: they get printable ASCII (numbers and names) and the other characters
+    // those texts use. The smaller sizes keep all of Latin-1 and Devanagari for texts from
+    // elsewhere (names), and the signs and joiners only when a text has them, which also keeps
+    // each font's lookup table short (the joiners alone would make each table 3.4x longer).
+    auto whole = [](const ImWchar* list) {
+        std::vector<ImWchar> out;
+        for (; *list != 0; ++list) out.push_back(*list);
+        return out;
+    };
+    auto used = [&](const ImWchar* list) {
+        if (!texts) return whole(list);
+        std::vector<ImWchar> out = texts->within(list);
+        out.pop_back();  // its terminating 0
+        return out;
+    };
+    auto join = [](std::initializer_list<std::vector<ImWchar>> parts) {
+        std::vector<ImWchar> out;
+        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+        out.push_back(0);
+        return keptRanges(std::move(out));
+    };
+    const std::vector<ImWchar> usedSigns = used(signs);
+    const ImWchar* smallRanges = join({whole(latin), usedSigns});
+    const ImWchar* titleRanges =
+        texts ? join({whole(ascii), used(latin1), usedSigns}) : smallRanges;
+    const ImWchar* smallDevanagari = join({whole(devanagari), used(joiners)});
+    const ImWchar* titleDevanagari = join({used(devanagari), used(joiners)});
     auto load = [&](const char* path, const char* fallback, auto& set) {
         if (!std::filesystem::exists(path)) {
             spdlog::warn("ui font '{}' is missing; texts use the built-in font", path);
